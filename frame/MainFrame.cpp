@@ -1,0 +1,57 @@
+// Construction and destruction of the main frame.
+#include "frame/MainFrame.h"
+
+#include "layouts/Layouts.h"
+#include "resources/Icon.h"
+
+namespace {
+
+constexpr int  kQueueSize = 65535;
+constexpr long kSecondaryFrameStyle = wxDEFAULT_FRAME_STYLE & ~(wxMAXIMIZE_BOX | wxCLOSE_BOX);
+
+wxFrame* MakeSecondaryFrame(wxWindow* parent, const char* title, const wxPoint& pos)
+{
+    return new wxFrame(parent, wxID_ANY, wxGetTranslation(title), pos, wxSize(600, 600),
+                       kSecondaryFrameStyle, "frame");
+}
+
+} // namespace
+
+cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
+                       const wxPoint& pos, const wxSize& size, long style)
+    : wxFrame(parent, id, title, pos, size, style, "frame"),
+      m_board(kQueueSize)
+{
+    SetIcon(LoadIconResource("qvlogo16"));
+
+    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    wxSizer* mainSizer = CreateMainPanel(panel, true, true);
+
+    // Secondary windows start hidden; three are filled right away, the plot
+    // frames by CreatePlotWindows.
+    m_plotFrame1 = MakeSecondaryFrame(this, "Plots", wxPoint(100, 500));
+    m_plotFrame2 = MakeSecondaryFrame(this, "Plots", wxPoint(700, 500));
+    m_dataMatrixFrame = MakeSecondaryFrame(this, "Data Matrix", wxPoint(600, 10));
+    CreateDataMatrixContent(m_dataMatrixFrame, true, true);
+    m_procedureFrame = MakeSecondaryFrame(this, "Procedure selection", wxPoint(100, 200));
+    CreateProcedureSelectionContent(m_procedureFrame, true, true);
+    m_populationFrame = MakeSecondaryFrame(this, "Population selection", wxPoint(100, 200));
+    CreatePopulationSelectionContent(m_populationFrame, true, true);
+
+    SetMenuBar(CreateMenuBar());
+    CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
+    mainSizer->Fit(this);
+
+    m_timer = new wxTimer(this, ID_READ_TIMER);
+    GetVersionLabel()->SetLabel("v1.14 30-09-20");
+
+    // Start-up sequence.
+}
+
+cMainFrame::~cMainFrame()
+{
+    delete m_timer;
+    m_timer = nullptr;
+    m_board.Close();
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what KORVA needs to build and test on Debian 12 (run as root).
+set -euo pipefail
+packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libftdi1-dev
+          libgtest-dev libbenchmark-dev xvfb xauth)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,58 @@
+// Support for tests that build real windows under Xvfb.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <wx/wx.h>
+#include <wx/modalhook.h>
+
+#include "frame/MainFrame.h"
+
+// Captures everything sent to the toolkit's log, so an error message never opens a dialog.
+class LogCapture : public wxLog {
+public:
+    std::vector<std::string> errors;
+    std::vector<std::string> messages;
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override;
+};
+
+// Answers modal dialogs (message boxes, file dialogs) so no test waits for a human.
+class DialogHook : public wxModalDialogHook {
+public:
+    std::vector<std::string> texts;   // message text of each dialog seen
+    int answer = wxID_OK;             // what every dialog returns
+    wxString filePath;                // path a file dialog reports as chosen
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+};
+
+// Resets every global of the measurement state to its start value.
+void ResetMeasurementState();
+
+// Builds a fresh main frame on the simulated board for each test.
+class FrameTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Creates the frame; tests that configure the simulated board first call this themselves.
+    cMainFrame* MakeFrame();
+    // Sends a click to a button or check box as the toolkit would.
+    void Click(wxWindow* control);
+    // Sends a selection event to a combo box after selecting item `index`.
+    void Choose(wxComboBox* combo, int index);
+    // Sets a spin control and sends its update event.
+    void Spin(wxSpinCtrl* spin, int value);
+    // Runs one reading tick.
+    void Tick();
+    std::string StatusText();
+
+    cMainFrame* frame = nullptr;
+    LogCapture* log = nullptr;
+    wxLog* oldLog = nullptr;
+    DialogHook dialogs;
+    bool autoMake = true;
+};

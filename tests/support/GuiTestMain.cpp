@@ -1,0 +1,165 @@
+#include "tests/support/GuiTest.h"
+
+#include <cstdlib>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include "frame/State.h"
+#include "platform/d2xx/SimBoard.h"
+
+void LogCapture::DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&)
+{
+    if (level <= wxLOG_Error)
+        errors.push_back(msg.ToStdString());
+    else
+        messages.push_back(msg.ToStdString());
+}
+
+int DialogHook::Enter(wxDialog* dialog)
+{
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+        texts.push_back(box->GetMessage().ToStdString());
+    } else if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
+        texts.push_back(file->GetMessage().ToStdString());
+        file->SetPath(filePath);
+    } else {
+        texts.push_back(dialog->GetTitle().ToStdString());
+    }
+    return answer;
+}
+
+void ResetMeasurementState()
+{
+    for (auto& s : g_sensor) s = sSensor{};
+    for (auto& r : g_regImage) r = sRegImage{};
+    for (auto& r : g_regReadBuf) r = sRegImage{};
+    g_testChipRegImage = sRegImage{};
+    for (auto& row : g_lut) row = sLutRow{};
+    g_lutRows = 0;
+    g_limRefLow = g_limRefHigh = 0.0;
+    g_lutTempLow = g_lutTempHigh = 0;
+    g_sensorType = 0;
+    g_timerPeriodMs = 0;
+    g_cycleBusy = g_skipDisplay = g_started = g_compFileLoaded = 0;
+    g_cycleCount = g_startCycle = g_autoPeriodMs = g_clockKHz = g_s0s1Avg = 0.0;
+    for (auto& s : g_typeSuffix) s.clear();
+    g_logPath.clear();
+    g_compLogPath.clear();
+    g_snFilePath.clear();
+    for (auto* v : {&g_plotSensor1X, &g_plotSensor1Y, &g_plotReference1X, &g_plotReference1Y,
+                    &g_plotDiff1X, &g_plotDiff1Y, &g_plotAverageX, &g_plotAverageY,
+                    &g_plotSensor2X, &g_plotSensor2Y, &g_plotReference2X, &g_plotReference2Y,
+                    &g_plotDiff2X, &g_plotDiff2Y})
+        v->clear();
+}
+
+void FrameTest::SetUp()
+{
+    ResetMeasurementState();
+    sim::Reset();
+    log = new LogCapture();
+    oldLog = wxLog::SetActiveTarget(log);
+    dialogs.Register();
+    if (autoMake)
+        MakeFrame();
+}
+
+void FrameTest::TearDown()
+{
+    if (frame) {
+        delete frame;   // runs the destructor at once, as closing would
+        frame = nullptr;
+    }
+    dialogs.Unregister();
+    wxLog::SetActiveTarget(oldLog);
+    delete log;
+}
+
+cMainFrame* FrameTest::MakeFrame()
+{
+    frame = new cMainFrame(nullptr, wxID_ANY, "KORVA", wxPoint(5, 5), wxDefaultSize,
+                           wxDEFAULT_FRAME_STYLE);
+    wxTheApp->SetTopWindow(frame);
+    return frame;
+}
+
+void FrameTest::Click(wxWindow* control)
+{
+    ASSERT_NE(control, nullptr);
+    wxEventType type = wxEVT_BUTTON;
+    int value = 0;
+    if (auto* check = dynamic_cast<wxCheckBox*>(control)) {
+        type = wxEVT_CHECKBOX;
+        check->SetValue(!check->GetValue());
+        value = check->GetValue() ? 1 : 0;
+    }
+    wxCommandEvent ev(type, control->GetId());
+    ev.SetEventObject(control);
+    ev.SetInt(value);
+    control->ProcessWindowEvent(ev);
+}
+
+void FrameTest::Choose(wxComboBox* combo, int index)
+{
+    ASSERT_NE(combo, nullptr);
+    combo->SetSelection(index);
+    wxCommandEvent ev(wxEVT_COMBOBOX, combo->GetId());
+    ev.SetEventObject(combo);
+    ev.SetInt(index);
+    combo->ProcessWindowEvent(ev);
+}
+
+void FrameTest::Spin(wxSpinCtrl* spin, int value)
+{
+    ASSERT_NE(spin, nullptr);
+    spin->SetValue(value);
+    wxSpinEvent ev(wxEVT_SPINCTRL, spin->GetId());
+    ev.SetEventObject(spin);
+    ev.SetPosition(value);
+    spin->ProcessWindowEvent(ev);
+}
+
+void FrameTest::Tick()
+{
+    wxTimerEvent tick(*frame->Timer());
+    frame->ProcessWindowEvent(tick);
+}
+
+std::string FrameTest::StatusText()
+{
+    return frame->GetStatusBar()->GetStatusText(0).ToStdString();
+}
+
+namespace {
+
+class TestApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+// Debian's toolkit has its asserts on; turn each into a test failure instead of a dialog.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg)
+{
+    ADD_FAILURE() << "toolkit assert " << file << ":" << line << " " << func << ": " << cond << " " << msg;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests))
+        return RUN_ALL_TESTS();   // test discovery needs no display
+    setenv("KORVA_USB", "simulated", 0);
+    wxApp::SetInstance(new TestApp());
+    if (!wxEntryStart(argc, argv)) {
+        fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(FailOnAssert);
+    wxTheApp->CallOnInit();
+    const int result = RUN_ALL_TESTS();
+    wxEntryCleanup();
+    return result;
+}
