@@ -45,8 +45,11 @@ constexpr uint8_t kCountHighBits = 0x03;
 constexpr uint8_t kOverflow      = 0x04;
 constexpr uint8_t kValid         = 0x08;
 constexpr uint8_t kSignatureMask = 0xF0;
+constexpr int     kSignatureShift = 4;
 constexpr uint8_t kRefSig21A     = 0x5;
 constexpr uint8_t kSensSig21A    = 0xA;
+constexpr uint8_t kRefSig31A     = 0x0;
+constexpr uint8_t kSensSig31A    = 0x0;
 
 constexpr uint8_t kChipId31A     = 0x80;  // CHIPID bit 7: KRV-31A
 
