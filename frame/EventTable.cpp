@@ -5,10 +5,48 @@
 
 // clang-format off
 wxBEGIN_EVENT_TABLE(cMainFrame, wxFrame)
-    // Main menu
-    EVT_MENU(ID_MENU_EXIT,                     cMainFrame::OnExit)
+    // Application, timer, connection and reading
+    EVT_MENU(ID_MENU_EXIT,                    cMainFrame::OnExit)
+    EVT_TIMER(ID_READ_TIMER,                  cMainFrame::OnReadTimer)
+    EVT_BUTTON(ID_RECONNECT,                  cMainFrame::OnReconnect)
+    EVT_BUTTON(ID_START_READING,              cMainFrame::OnStartReading)
+    EVT_BUTTON(ID_PROCEDURE_OK,               cMainFrame::OnProcedureOk)
+    // Plot windows' exit and the Factory menu (the Factory items do nothing)
+    EVT_MENU(ID_PLOT_EXIT,                    cMainFrame::OnPlotExit)
+    EVT_MENU(ID_MENU_GENERATE_ALL,            cMainFrame::OnGenerateCompensation)
+    EVT_MENU(ID_MENU_GENERATE_SINGLE,         cMainFrame::OnGenerateCompensation)
+    EVT_MENU(ID_MENU_GENERATE_LOT,            cMainFrame::OnGenerateCompensation)
+    EVT_MENU(ID_MENU_VALIDATE_SAMPLE,         cMainFrame::OnValidate)
+    EVT_MENU(ID_MENU_VALIDATE_RTC,            cMainFrame::OnValidate)
+    EVT_MENU(ID_MENU_VALIDATE_TC,             cMainFrame::OnValidate)
+    EVT_MENU(ID_MENU_SET_POPULATION,          cMainFrame::OnSetPopulation)
     // Plot windows' menus
-    EVT_MENU(ID_PLOT_EXIT,                     cMainFrame::OnPlotExit)
+    EVT_MENU(ID_PLOT_FIT,                     cMainFrame::OnPlotFit)
+    EVT_MENU(ID_PLOT_TOGGLE_TICKS1,           cMainFrame::OnPlotToggleTicks)
+    EVT_MENU(ID_PLOT_TOGGLE_TICKS2,           cMainFrame::OnPlotToggleTicks)
+    EVT_MENU(ID_PLOT_SHOW_SCROLLBARS,         cMainFrame::OnPlotShowScrollbars)
+    EVT_MENU(ID_PLOT_SHOW_INFO_BOX,           cMainFrame::OnPlotShowInfoBox)
+    EVT_MENU(ID_PLOT_SHOW_SENSOR1,            cMainFrame::OnPlotShowSensor1)
+    EVT_MENU(ID_PLOT_SHOW_REFERENCE1,         cMainFrame::OnPlotShowReference1)
+    EVT_MENU(ID_PLOT_SHOW_DIFF1,              cMainFrame::OnPlotShowDiff1)
+    EVT_MENU(ID_PLOT_SHOW_AVERAGE,            cMainFrame::OnPlotShowAverage)
+    EVT_MENU(ID_PLOT_SHOW_SENSOR2,            cMainFrame::OnPlotShowSensor2)
+    EVT_MENU(ID_PLOT_SHOW_REFERENCE2,         cMainFrame::OnPlotShowReference2)
+    EVT_MENU(ID_PLOT_SHOW_DIFF2,              cMainFrame::OnPlotShowDiff2)
+    // Controls with handlers of their own
+    EVT_CHECKBOX(ID_SHOW_PLOT1,               cMainFrame::OnShowPlotCheck)
+    EVT_CHECKBOX(ID_SHOW_PLOT2,               cMainFrame::OnShowPlotCheck)
+    EVT_CHECKBOX(ID_LOG_SPEED_AUTO,           cMainFrame::OnConfigTextEnter)
+    EVT_CHECKBOX(ID_ECH + 0,                  cMainFrame::OnChargeEnable)
+    EVT_CHECKBOX(ID_ECH + 1,                  cMainFrame::OnChargeEnable)
+    EVT_COMBOBOX(ID_DISPLAY_COMBO,            cMainFrame::OnDisplayCombo)
+    // Catch-alls: every other spin control, check box, combo box and Enter key
+    EVT_SPINCTRL(wxID_ANY,                    cMainFrame::OnConfigSpin)
+    EVT_CHECKBOX(wxID_ANY,                    cMainFrame::OnConfigCheckOrCombo)
+    EVT_COMBOBOX(wxID_ANY,                    cMainFrame::OnConfigCheckOrCombo)
+    EVT_TEXT_ENTER(wxID_ANY,                  cMainFrame::OnConfigTextEnter)
+    // Plot data
+    EVT_BUTTON(ID_CLEAR_PLOTS,                cMainFrame::OnClearPlots)
 wxEND_EVENT_TABLE()
 // clang-format on
 
@@ -21,3 +59,7 @@ void cMainFrame::OnPlotExit(wxCommandEvent&)
 {
     Close(true);
 }
+
+// Menu items kept for the production line's muscle memory; they have no work to do.
+void cMainFrame::OnSetPopulation(wxCommandEvent&) {}
+void cMainFrame::OnGenerateCompensation(wxCommandEvent&) {}

@@ -46,12 +46,18 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     m_timer = new wxTimer(this, ID_READ_TIMER);
     GetVersionLabel()->SetLabel("v1.14 30-09-20");
 
-    // Start-up sequence.
+    // Start-up sequence. It runs to its end with or without a controller: reads
+    // and writes to an absent board simply fail and the screens show the images.
+    ConnectController();
+    m_board.StrobeB5Low();
+    WriteAllSensors();
+    ReadAllSensors();
 }
 
 cMainFrame::~cMainFrame()
 {
     delete m_timer;
     m_timer = nullptr;
+    CloseLogFiles();
     m_board.Close();
 }

@@ -3,6 +3,7 @@
 #include "layouts/Ids.h"
 #include <wx/notebook.h>
 #include <wx/wx.h>
+#include <wx/spinctrl.h>
 wxSizer* InstallLayout(wxWindow* p, wxSizer* top, bool callFit, bool setSizer) {
     if (setSizer) { p->SetSizer(top); if (callFit) top->SetSizeHints(p); }
     return top;
@@ -16,6 +17,10 @@ wxSizer* CreateMainPanel(wxWindow* p, bool f, bool s) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(new wxStaticText(p, ID_VERSION_LABEL, "Version 0.2 Nov 2016"));
     top->Add(new wxButton(p, ID_START_READING, "START READING"));
+    top->Add(new wxStaticText(p, ID_BOARD_STATUS_LABEL, "Board disconnected"));
+    top->Add(new wxButton(p, ID_RECONNECT, "Reconnect"));
+    top->Add(new wxCheckBox(p, ID_LOG_TO_FILE, "Log to file"));
+    top->Add(new wxStaticText(p, ID_SPI_STATUS_LABEL, "SPI communication OK"));
     auto* nb = new wxNotebook(p, ID_NOTEBOOK, wxDefaultPosition, wxSize(800, 490));
     top->Add(nb);
     return InstallLayout(p, top, f, s);

@@ -1,0 +1,38 @@
+// Opening the controller board at start-up and on "Reconnect".
+#include "frame/MainFrame.h"
+
+#include <wx/log.h>
+
+namespace {
+constexpr int kBoardKind = 2;
+}
+
+void cMainFrame::ConnectController()
+{
+    m_board.Close();
+    if (m_board.Open(kBoardKind)) {
+        SetStatusText("Controller connected", 0);
+        GetBoardStatusLabel()->SetLabel("Board connected");
+        GetReconnectButton()->SetBackgroundColour(*wxGREEN);
+        GetStartReadingButton()->Enable(true);
+        return;
+    }
+
+    // Reading stays stopped until a reconnect succeeds.
+    m_timer->Stop();
+    wxButton* start = GetStartReadingButton();
+    start->SetLabel("START READING");
+    start->SetForegroundColour(*wxBLACK);
+    start->SetBackgroundColour(*wxLIGHT_GREY);
+    start->Enable(false);
+    GetLogToFileCheck()->Enable(true);
+    wxLogError("%s", "Controller not connected, please check USB and press 'Reconnect' button.");
+    GetReconnectButton()->SetBackgroundColour(*wxRED);
+    GetBoardStatusLabel()->SetLabel("Board disconnected");
+    SetStatusText("Controller not connected", 0);
+}
+
+void cMainFrame::OnReconnect(wxCommandEvent&)
+{
+    ConnectController();
+}

@@ -1,0 +1,28 @@
+// TEMPORARY: members whose code lands from other branches.
+#include "frame/MainFrame.h"
+void cMainFrame::ProcessReadings() {}
+void cMainFrame::CheckConsistency() {}
+void cMainFrame::RefreshSensorPanels() {}
+void cMainFrame::UpdatePlots() {}
+void cMainFrame::WriteLogLine() {}
+void cMainFrame::OpenLogFiles() {}
+void cMainFrame::CloseLogFiles() {}
+void cMainFrame::OnValidate(wxCommandEvent&) {}
+void cMainFrame::OnPlotFit(wxCommandEvent&) {}
+void cMainFrame::OnPlotToggleTicks(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowScrollbars(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowInfoBox(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowSensor1(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowReference1(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowDiff1(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowAverage(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowSensor2(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowReference2(wxCommandEvent&) {}
+void cMainFrame::OnPlotShowDiff2(wxCommandEvent&) {}
+void cMainFrame::OnShowPlotCheck(wxCommandEvent&) {}
+void cMainFrame::OnConfigTextEnter(wxCommandEvent&) {}
+void cMainFrame::OnChargeEnable(wxCommandEvent&) {}
+void cMainFrame::OnDisplayCombo(wxCommandEvent&) {}
+void cMainFrame::OnConfigSpin(wxSpinEvent&) {}
+void cMainFrame::OnConfigCheckOrCombo(wxCommandEvent&) {}
+void cMainFrame::OnClearPlots(wxCommandEvent&) {}
