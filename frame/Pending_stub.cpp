@@ -1,7 +1,6 @@
 // TEMPORARY: members whose code lands from other branches.
 #include "frame/MainFrame.h"
 void cMainFrame::ProcessReadings() {}
-void cMainFrame::CheckConsistency() {}
 void cMainFrame::RefreshSensorPanels() {}
 void cMainFrame::UpdatePlots() {}
 void cMainFrame::WriteLogLine() {}
