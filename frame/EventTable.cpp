@@ -9,6 +9,10 @@ wxBEGIN_EVENT_TABLE(cMainFrame, wxFrame)
     EVT_MENU(ID_MENU_EXIT,                     cMainFrame::OnExit)
     // Plot windows' menus
     EVT_MENU(ID_PLOT_EXIT,                     cMainFrame::OnPlotExit)
+    // Factory menu
+    EVT_MENU(ID_MENU_VALIDATE_SAMPLE,          cMainFrame::OnValidate)
+    EVT_MENU(ID_MENU_VALIDATE_RTC,             cMainFrame::OnValidate)
+    EVT_MENU(ID_MENU_VALIDATE_TC,              cMainFrame::OnValidate)
 wxEND_EVENT_TABLE()
 // clang-format on
 
