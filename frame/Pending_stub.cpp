@@ -3,10 +3,6 @@
 void cMainFrame::ProcessReadings() {}
 void cMainFrame::RefreshSensorPanels() {}
 void cMainFrame::UpdatePlots() {}
-void cMainFrame::WriteLogLine() {}
-void cMainFrame::OpenLogFiles() {}
-void cMainFrame::CloseLogFiles() {}
-void cMainFrame::OnValidate(wxCommandEvent&) {}
 void cMainFrame::OnPlotFit(wxCommandEvent&) {}
 void cMainFrame::OnPlotToggleTicks(wxCommandEvent&) {}
 void cMainFrame::OnPlotShowScrollbars(wxCommandEvent&) {}

@@ -6,6 +6,7 @@
 
 #include "frame/Readback.h"
 #include "frame/RegisterMap.h"
+#include "production/LogFile.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
     g_cycleCount += 1;
 
     ReadAllSensors();
+    // The both-sensor average that the plot and the log show for this tick.
+    g_s0s1Avg = MeanReferenceMinusSensor(g_sensor, kSensorCount);
     WriteAllSensors();
     CheckConsistency();
 

@@ -1,0 +1,284 @@
+// The log members against the dashboard controls they read (ids 10021, 10023,
+// 10024) and the procedure radio box (10036).
+#include "tests/support/GuiTest.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "production/LogFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::time_t kFirstInstant = 1601467200;   // Wed Sep 30 12:00:00 2020 UTC
+std::time_t g_fakeNow;
+
+// Every reading of the clock moves it on by one second, so a line built from
+// two readings would show it.
+std::time_t AdvancingClock()
+{
+    return g_fakeNow++;
+}
+
+std::string StampAt(std::time_t instant)
+{
+    return LogTimeStamp(instant, UtcTimeOf(instant));
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Splits on CR LF; a bare LF or a missing final line end fails the test.
+std::vector<std::string> CrLfLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "text after the last CR LF: " << text.substr(start);
+            break;
+        }
+        lines.push_back(text.substr(start, end - start));
+        EXPECT_EQ(lines.back().find('\n'), std::string::npos);
+        start = end + 2;
+    }
+    return lines;
+}
+
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields;
+    std::string field;
+    std::istringstream in(line);
+    while (std::getline(in, field, '\t'))
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+class LogFilesTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "korva-logs-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        oldCwd = fs::current_path();
+        fs::current_path(dir);
+        oldClock = LogClock();
+        g_fakeNow = kFirstInstant;
+        LogClock() = {AdvancingClock, UtcTimeOf};
+
+        FrameTest::SetUp();
+        AddMissingLogControls();
+        g_sensorType = SENSOR_KRV21A;
+        g_typeSuffix[SENSOR_KRV21A] = "_21A";
+        g_typeSuffix[SENSOR_KRV31A] = "_31A";
+        for (int k = 0; k < kSensorCount; ++k) {
+            g_sensor[k].populated = 1;
+            g_sensor[k].serialNumber = 1200 + k;
+            g_sensor[k].socketNumber = 253;
+        }
+        frame->GetProcedureRadio()->SetSelection(6);
+    }
+
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        LogClock() = oldClock;
+        fs::current_path(oldCwd);
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+
+    // The dashboard and the procedure window come from their layout functions;
+    // where those do not build a control yet, a stand-in with the same id and
+    // start value takes its place.
+    void AddMissingLogControls()
+    {
+        wxPanel* host = nullptr;
+        auto parent = [&] { return host ? host : (host = new wxPanel(frame)); };
+        if (!frame->FindWindow(ID_LOG_FILE_TEXT))
+            new wxTextCtrl(parent(), ID_LOG_FILE_TEXT, "KRV");
+        if (!frame->FindWindow(ID_SYSTEM_CLK_TEXT))
+            new wxTextCtrl(parent(), ID_SYSTEM_CLK_TEXT, "32.768");
+        if (!frame->FindWindow(ID_GATE_TIME_SPIN))
+            new wxSpinCtrl(parent(), ID_GATE_TIME_SPIN, "250", wxDefaultPosition, wxDefaultSize,
+                           wxSP_ARROW_KEYS, 1, 2000, 250);
+        if (!frame->FindWindow(ID_PROCEDURE_RADIO)) {
+            const wxString items[] = {"0", "1", "2", "3", "4", "5", "6"};
+            new wxRadioBox(parent(), ID_PROCEDURE_RADIO, "", wxDefaultPosition, wxDefaultSize,
+                           7, items, 1, wxRA_SPECIFY_COLS);
+        }
+    }
+
+    std::vector<std::string> DirectoryEntries()
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir;
+    fs::path oldCwd;
+    sLogClock oldClock{};
+};
+
+TEST_F(LogFilesTest, HeaderOnceThenOneLinePerCycleInBothFilesAcrossRuns)
+{
+    frame->OpenLogFiles();
+    EXPECT_EQ(g_logPath, "KRV_21A_1200");
+    EXPECT_EQ(g_compLogPath, "KRV_21A_1200_COMPENSATED");
+    EXPECT_EQ(ReadAll(dir / "KRV_21A_1200"), MainLogHeader() + "\r\n");
+    EXPECT_EQ(ReadAll(dir / "KRV_21A_1200_COMPENSATED"), CompensatedLogHeader() + "\r\n");
+
+    g_regImage[0][0x09] = 200;
+    g_sensor[0].chipId = 0x02;
+    g_sensor[0].fsens = 41234.4;
+    g_sensor[0].rads = 3.5;
+    g_s0s1Avg = 1234.5;
+    frame->WriteLogLine();
+    frame->WriteLogLine();
+    frame->CloseLogFiles();
+
+    // The next run with the same name carries on under the same header.
+    frame->OpenLogFiles();
+    frame->WriteLogLine();
+    frame->CloseLogFiles();
+
+    const auto main = CrLfLines(ReadAll(dir / "KRV_21A_1200"));
+    const auto comp = CrLfLines(ReadAll(dir / "KRV_21A_1200_COMPENSATED"));
+    ASSERT_EQ(main.size(), 4u);
+    ASSERT_EQ(comp.size(), 4u);
+    EXPECT_EQ(main[0], MainLogHeader());
+    EXPECT_EQ(comp[0], CompensatedLogHeader());
+    for (size_t i = 1; i < main.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto m = Fields(main[i]);
+        const auto c = Fields(comp[i]);
+        ASSERT_EQ(m.size(), 32u);
+        ASSERT_EQ(c.size(), 14u);
+        // One instant per cycle, shared by both files; the clock is read once.
+        const std::string stamp = StampAt(kFirstInstant + static_cast<std::time_t>(i) - 1);
+        EXPECT_EQ(m.back(), stamp);
+        EXPECT_EQ(c.back(), stamp);
+        EXPECT_EQ(m[4], "512");
+        EXPECT_EQ(m[5], "200");
+        EXPECT_EQ(m[8], " 41234");
+        EXPECT_EQ(m[12], "1200");
+        EXPECT_EQ(m[26], "1201");
+        EXPECT_EQ(m[27], "253");
+        EXPECT_EQ(c[1], "3.500000");
+        EXPECT_EQ(c[12], "1234.500000");
+    }
+    EXPECT_EQ(main[1].substr(main[1].size() - StampAt(kFirstInstant).size()),
+              "Wed Sep 30 12:00:00 20201601467200");
+}
+
+TEST_F(LogFilesTest, SettingsAreLoggedAsTheControlsHoldThemAndSensorOneAsItsRecordStands)
+{
+    frame->GetSystemClkText()->ChangeValue("32 .7 kHz");
+    frame->GetGateTimeSpin()->SetValue(777);
+    g_sensor[1].populated = 0;
+    g_sensor[1].fsens = 100.0;
+    g_sensor[1].temp = -4;
+
+    frame->OpenLogFiles();
+    frame->WriteLogLine();
+
+    const auto main = CrLfLines(ReadAll(dir / "KRV_21A_1200"));
+    const auto comp = CrLfLines(ReadAll(dir / "KRV_21A_1200_COMPENSATED"));
+    ASSERT_EQ(main.size(), 2u);
+    ASSERT_EQ(comp.size(), 2u);
+    const auto m = Fields(main[1]);
+    ASSERT_EQ(m.size(), 32u);
+    EXPECT_EQ(m[22], "   100");
+    EXPECT_EQ(m[28], "777");
+    EXPECT_EQ(m[29], "32 .7 kHz");
+    EXPECT_EQ(m[30], "6");
+    const auto c = Fields(comp[1]);
+    ASSERT_EQ(c.size(), 14u);
+    EXPECT_EQ(c[6], "-4");
+    EXPECT_EQ(c[11], "1201");
+}
+
+TEST_F(LogFilesTest, AnotherSensorPairOrKindStartsNewFiles)
+{
+    frame->OpenLogFiles();
+    frame->WriteLogLine();
+    const std::string firstRun = ReadAll(dir / "KRV_21A_1200");
+
+    g_sensor[0].serialNumber = 1300;
+    frame->OpenLogFiles();
+    frame->WriteLogLine();
+    g_sensorType = SENSOR_KRV31A;
+    frame->OpenLogFiles();
+
+    EXPECT_EQ(ReadAll(dir / "KRV_21A_1200"), firstRun);
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_1300")).size(), 2u);
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_1300_COMPENSATED")).size(), 2u);
+    EXPECT_EQ(ReadAll(dir / "KRV_31A_1300"), MainLogHeader() + "\r\n");
+    EXPECT_EQ(g_compLogPath, "KRV_31A_1300_COMPENSATED");
+}
+
+TEST_F(LogFilesTest, SensorZeroNotPopulatedNamesCreatesAndWritesNothing)
+{
+    g_sensor[0].populated = 0;
+    g_logPath = "earlier";
+    g_compLogPath = "earlier_COMPENSATED";
+
+    frame->OpenLogFiles();
+    EXPECT_EQ(g_logPath, "earlier");
+    EXPECT_EQ(g_compLogPath, "earlier_COMPENSATED");
+
+    frame->WriteLogLine();
+    frame->CloseLogFiles();
+    EXPECT_TRUE(DirectoryEntries().empty());
+}
+
+TEST_F(LogFilesTest, UnwritableWorkingDirectoryKeepsTheRunGoingWithOneMessagePerRun)
+{
+    // Even root cannot create a file in a working directory that is gone.
+    fs::remove(dir);
+    frame->Timer()->Start(2500, wxTIMER_CONTINUOUS);
+
+    frame->OpenLogFiles();
+    EXPECT_EQ(g_logPath, "KRV_21A_1200");
+    EXPECT_EQ(StatusText().rfind("Cannot write log file KRV_21A_1200", 0), 0u) << StatusText();
+
+    frame->SetStatusText("reading");
+    for (int tick = 0; tick < 3; ++tick)
+        frame->WriteLogLine();
+    EXPECT_EQ(StatusText(), "reading");
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    frame->CloseLogFiles();
+
+    // A new run tells the technician again.
+    frame->OpenLogFiles();
+    EXPECT_EQ(StatusText().rfind("Cannot write log file KRV_21A_1200", 0), 0u) << StatusText();
+    EXPECT_TRUE(dialogs.texts.empty());
+    EXPECT_TRUE(log->errors.empty());
+    frame->Timer()->Stop();
+}
+
+TEST_F(LogFilesTest, AFileThatCannotBeAppendedToLosesOnlyItsOwnLines)
+{
+    fs::create_directory(dir / "KRV_21A_1200_COMPENSATED");
+
+    frame->OpenLogFiles();
+    frame->WriteLogLine();
+    frame->WriteLogLine();
+
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_1200")).size(), 3u);
+    EXPECT_EQ(StatusText(), "Cannot write log file KRV_21A_1200_COMPENSATED");
+}
