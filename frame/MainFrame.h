@@ -55,6 +55,7 @@ public:
 
     // --- Conversion, timing, detection, checks
     void ProcessReadings();
+    void Compensate(int sensor);
     void ApplyTimingSettings();
     void DetectSensorType();
     void ListSocketsAndSerials();
