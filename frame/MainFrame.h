@@ -55,6 +55,7 @@ public:
 
     // --- Conversion, timing, detection, checks
     void ProcessReadings();
+    void Compensate(int sensor);
     void ApplyTimingSettings();
     void DetectSensorType();
     void ListSocketsAndSerials();
@@ -102,7 +103,18 @@ public:
     void OnGenerateCompensation(wxCommandEvent& event);
 
     // --- Control access: each getter searches the window tree for its id.
-    template <class T> T* Find(int id) { return static_cast<T*>(FindWindow(id)); }
+    template <class T> T* Find(int id) { return static_cast<T*>(FindInWindowTree(this, id)); }
+    // Depth first, the frame itself first, children in creation order. Unlike
+    // wxWindow::FindWindow it also descends into the secondary frames.
+    static wxWindow* FindInWindowTree(wxWindow* root, int id)
+    {
+        if (root->GetId() == id)
+            return root;
+        for (wxWindow* child : root->GetChildren())
+            if (wxWindow* found = FindInWindowTree(child, id))
+                return found;
+        return nullptr;
+    }
 
     // Main panel
     wxStaticText* GetVersionLabel()          { return Find<wxStaticText>(ID_VERSION_LABEL); }

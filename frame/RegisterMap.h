@@ -102,7 +102,23 @@ constexpr uint8_t kTzap21A    = 0x02;
 constexpr uint8_t kSwsnrf21A  = 0x04;
 constexpr uint8_t kTcnt21A    = 0x08;
 
-// KRV-31A TARG and THRES use bits 0-4; bits 5-7 keep their image value.
+// KRV-21A TARG and THRES fill their registers; KRV-31A's use bits 0-4 and
+// bits 5-7 keep their image value.
+constexpr uint8_t kTarg21AMask = 0xFF;
 constexpr uint8_t kTarg31AMask = 0x1F;
+
+// Counts per TARG/THRES unit: KRV-21A 1024 >> TDIV, KRV-31A 8192 >> (3 x TDIV).
+constexpr int kUnitCounts21A    = 1024;
+constexpr int kTdivStep21A      = 1;
+constexpr int kUnitCounts31A    = 8192;
+constexpr int kTdivStep31A      = 3;
+
+// Chip identities with a name of their own.
+constexpr uint8_t kChipId21A_0 = 0x00;
+constexpr uint8_t kChipId21A_Z = 0x01;
+constexpr uint8_t kChipId21A_Y = 0x02;
+constexpr uint8_t kChipId31A_0 = 0x80;
+constexpr uint8_t kChipId31A_Z = 0x81;
+constexpr uint8_t kChipId31A_Y = 0x83;
 
 } // namespace reg

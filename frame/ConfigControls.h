@@ -1,0 +1,18 @@
+// Reading and setting the configuration controls of one sensor in table order.
+#pragma once
+
+#include "frame/ConfigTables.h"
+
+class cMainFrame;
+
+// The values the sensor's controls hold now (kNoSelection for a missing control).
+ConfigValues GatherConfigValues(cMainFrame& frame, const sConfigTable& table, int sensor);
+
+// Puts the values on the sensor's controls; a control already showing its value
+// is left untouched.
+void ShowConfigValues(cMainFrame& frame, const sConfigTable& table, int sensor,
+                      const ConfigValues& values);
+
+// The record and image index for `sensor` of the socket shown or configured,
+// or -1 when that socket has no record.
+int SensorIndexForSocket(int socket, int sensor);

@@ -1,0 +1,145 @@
+// Brings the screen in line with the register images and the sensor records.
+#include <algorithm>
+
+#include "frame/ConfigControls.h"
+#include "frame/DisplayRules.h"
+#include "frame/MainFrame.h"
+#include "frame/RegisterMap.h"
+
+namespace {
+
+wxColour ToColour(eUiColour colour)
+{
+    switch (colour) {
+    case eUiColour::Black:     return *wxBLACK;
+    case eUiColour::White:     return *wxWHITE;
+    case eUiColour::Green:     return *wxGREEN;
+    case eUiColour::Red:       return *wxRED;
+    case eUiColour::Blue:      return *wxBLUE;
+    case eUiColour::LightGrey: return *wxLIGHT_GREY;
+    }
+    return *wxBLACK;
+}
+
+// Every tick rewrites every readout; leaving unchanged ones alone spares the
+// toolkit a relayout and the screen a flicker.
+void SetText(wxWindow* control, const wxString& text)
+{
+    if (control->GetLabel() != text)
+        control->SetLabel(text);
+}
+
+void SetTextColour(wxWindow* control, eUiColour colour)
+{
+    const wxColour c = ToColour(colour);
+    if (control->GetForegroundColour() != c) {
+        control->SetForegroundColour(c);
+        control->Refresh();
+    }
+}
+
+void SetBackground(wxWindow* control, eUiColour colour)
+{
+    const wxColour c = ToColour(colour);
+    if (control->GetBackgroundColour() != c) {
+        control->SetBackgroundColour(c);
+        control->Refresh();
+    }
+}
+
+int FieldOf(uint8_t byte, uint8_t mask)
+{
+    return (byte & mask) >> MaskShift(mask);
+}
+
+void ShowConfiguration(cMainFrame& frame, const sConfigTable& table, int i,
+                       const sRegImage& image, const sSensor& record)
+{
+    ConfigValues values = GatherConfigValues(frame, table, i);
+    UnpackConfig(table, image, values);
+    ShowConfigValues(frame, table, i, values);
+
+    const int tdiv = FieldOf(image[reg::kConfig0B], table.tdivMask);
+    const int target = FieldOf(image[reg::kTarget], table.rechargeMask);
+    const int threshold = FieldOf(image[reg::kThreshold], table.rechargeMask);
+    SetText(frame.GetTargetHzLabel(i), HzLabel(RechargeHz(table, target, tdiv, record.gateMs)));
+    SetText(frame.GetThresholdHzLabel(i), HzLabel(RechargeHz(table, threshold, tdiv, record.gateMs)));
+
+    if (table.forcechRule)
+        frame.GetForcechCheck(i)->Enable(ForcechEnabled(frame.GetChargeModeCombo(i)->GetSelection(),
+                                                        frame.GetKrv21aDanfgCheck(i)->GetValue()));
+
+    const bool counter = CounterWindowMode(frame.GetWindowModeCombo(i)->GetSelection());
+    frame.GetWindowTimeCombo(i)->Enable(counter);
+    frame.GetSystemClkText()->Enable(counter);
+    frame.GetGateTimeSpin()->Enable(!counter);
+}
+
+void ShowReadouts(cMainFrame& frame, int i, const sSensor& record)
+{
+    const eUiColour sensColour =
+        ReadoutColour(record.sensCountValid, record.sensOverflow, record.sensSignatureError);
+    for (wxStaticText* label : {frame.GetSensorHzLabel(i), frame.GetSensorCountsLabel(i)})
+        SetTextColour(label, sensColour);
+    SetText(frame.GetSensorHzLabel(i), ReadoutText(record.fsens));
+    SetText(frame.GetSensorCountsLabel(i), ReadoutText(record.sensCounts));
+
+    const eUiColour refColour =
+        ReadoutColour(record.refCountValid, record.refOverflow, record.refSignatureError);
+    for (wxStaticText* label : {frame.GetReferenceHzLabel(i), frame.GetReferenceCountsLabel(i)})
+        SetTextColour(label, refColour);
+    SetText(frame.GetReferenceHzLabel(i), ReadoutText(record.fref));
+    SetText(frame.GetReferenceCountsLabel(i), ReadoutText(record.refCounts));
+
+    wxStaticText* temperature = frame.GetTemperatureLabel(i);
+    SetText(temperature, TemperatureText(record.temp, record.tempOffsetOn));
+    SetTextColour(temperature, eUiColour::Green);
+
+    // The gauge refuses a negative range and a value outside its range (the
+    // toolkit asserts), so what lies beyond shows as an empty or a full bar.
+    const sGaugeSetting gauge = ChargeGauge(record.target, record.threshold, record.fsens);
+    const int range = std::max(gauge.range, 0);
+    wxGauge* bar = frame.GetChargeGauge(i);
+    if (bar->GetRange() != range)
+        bar->SetRange(range);
+    bar->SetValue(std::clamp(gauge.value, 0, range));
+
+    SetText(frame.GetRechargesLabel(i), RechargesText(record.rchcnt));
+
+    const sButtonLook state = ChargeStateLook(record.chargeRequest, record.rchev);
+    wxButton* stateButton = frame.GetChargeStateButton(i);
+    SetText(stateButton, state.label);
+    SetTextColour(stateButton, state.text);
+    SetBackground(stateButton, state.background);
+
+    if (const auto text = CompensationStateText(record.compensationOn, record.lutOverflow,
+                                                record.lutUnderflow, record.lutOutOfRange,
+                                                record.lutQuality))
+        SetText(frame.GetCompensationStateLabel(i), *text);
+
+    SetText(frame.GetSerialLabel(i), SerialText(record.serialNumber));
+    SetText(frame.GetChipVersionLabel(i), ChipLabel(record.chipId));
+}
+
+} // namespace
+
+void cMainFrame::RefreshSensorPanels()
+{
+    const sConfigTable* table = ConfigTableFor(g_sensorType);
+    const int socket = GetDisplayCombo()->GetSelection();
+    for (int i = 0; i < kSensorCount; ++i) {
+        const int k = SensorIndexForSocket(socket, i);
+        if (k < 0)
+            continue;
+        if (table)
+            ShowConfiguration(*this, *table, i, g_regImage[k], g_sensor[k]);
+        ShowReadouts(*this, i, g_sensor[k]);
+    }
+
+    const sTextLook chargeAll = ChargeAllLook(g_sensor[0].rchev || g_sensor[1].rchev);
+    wxButton* chargeAllButton = GetChargeAllButton();
+    SetText(chargeAllButton, chargeAll.label);
+    SetTextColour(chargeAllButton, chargeAll.text);
+
+    ApplyTimingSettings();
+}

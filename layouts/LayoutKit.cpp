@@ -1,0 +1,71 @@
+#include "layouts/LayoutKit.h"
+#include "layouts/Layouts.h"
+
+#include <wx/arrstr.h>
+#include <wx/checkbox.h>
+#include <wx/intl.h>
+
+wxSizer* InstallLayout(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)
+{
+    if (setSizer) {
+        parent->SetSizer(top);
+        if (callFit)
+            top->SetSizeHints(parent);
+    }
+    return top;
+}
+
+namespace layout {
+
+wxString Tr(const char* utf8)
+{
+    return wxGetTranslation(wxString::FromUTF8(utf8));
+}
+
+wxFont MakeFont(int pointSize, wxFontFamily family, wxFontWeight weight)
+{
+    return wxFont(pointSize, family, wxFONTSTYLE_NORMAL, weight, false, wxEmptyString,
+                  wxFONTENCODING_DEFAULT);
+}
+
+wxStaticBoxSizer* GroupBox(wxWindow* parent, const char* caption, int fontSize, int orient)
+{
+    auto* box = new wxStaticBox(parent, wxID_ANY, Tr(caption), wxDefaultPosition, wxDefaultSize, 0);
+    box->SetFont(Swiss(fontSize));
+    return new wxStaticBoxSizer(box, orient);
+}
+
+wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxSize& size)
+{
+    return new wxStaticText(parent, id, Tr(text), wxDefaultPosition, size, 0);
+}
+
+wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxFont& font,
+                      const wxSize& size)
+{
+    auto* caption = Caption(parent, id, text, size);
+    caption->SetFont(font);
+    return caption;
+}
+
+wxComboBox* Combo(wxWindow* parent, int id, const wxSize& size, const char* const* choices,
+                  size_t count)
+{
+    wxArrayString items;
+    for (size_t i = 0; i < count; ++i)
+        items.Add(Tr(choices[i]));
+    return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, items, wxCB_DROPDOWN);
+}
+
+void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit* bits, size_t count,
+                   int sensor)
+{
+    for (size_t i = 0; i < count; ++i) {
+        auto* box = new wxCheckBox(parent, bits[i].idBase + sensor, Tr(bits[i].label));
+        if (bits[i].toolTip)
+            box->SetToolTip(Tr(bits[i].toolTip));
+        column->Add(box, 0, wxRIGHT | wxTOP | wxBOTTOM, 5);
+    }
+}
+
+} // namespace layout

@@ -1,0 +1,65 @@
+// Small building blocks shared by the layout functions. Each helper creates one
+// window as a child of `parent` and styles it; adding it to a sizer stays with the
+// caller, so a page's code reads in creation order.
+#pragma once
+
+#include <cstddef>
+#include <wx/combobox.h>
+#include <wx/font.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/string.h>
+#include <wx/window.h>
+
+namespace layout {
+
+// Sources are UTF-8 ("®", Spanish captions); converting through the C locale
+// would lose those characters, so every text goes through here.
+wxString Tr(const char* utf8);
+
+// Point size, family and weight; normal style, no underline, no face name, default encoding.
+wxFont MakeFont(int pointSize, wxFontFamily family, wxFontWeight weight);
+inline wxFont Swiss(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
+{
+    return MakeFont(size, wxFONTFAMILY_SWISS, weight);
+}
+inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
+{
+    return MakeFont(size, wxFONTFAMILY_MODERN, weight);
+}
+
+// A group box (id -1, swiss bold caption of `fontSize` points) wrapped at once in
+// its static-box sizer of orientation `orient`.
+wxStaticBoxSizer* GroupBox(wxWindow* parent, const char* caption, int fontSize, int orient);
+
+// A static text with style 0; `font` only when the caption has one of its own.
+wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxSize& size = wxDefaultSize);
+wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxFont& font,
+                      const wxSize& size = wxDefaultSize);
+
+// An editable drop-down combo box with an empty value, the translated choices and no selection.
+wxComboBox* Combo(wxWindow* parent, int id, const wxSize& size, const char* const* choices,
+                  size_t count);
+template <size_t N>
+wxComboBox* Combo(wxWindow* parent, int id, const wxSize& size, const char* const (&choices)[N])
+{
+    return Combo(parent, id, size, choices, N);
+}
+
+// A column of configuration check boxes as the chip pages show them: label, id base
+// and an optional tool tip; the box of sensor s gets id base + s.
+struct ConfigBit {
+    int         idBase;
+    const char* label;
+    const char* toolTip = nullptr;
+};
+void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit* bits, size_t count,
+                   int sensor);
+template <size_t N>
+void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit (&bits)[N], int sensor)
+{
+    AddConfigBits(parent, column, bits, N, sensor);
+}
+
+} // namespace layout
