@@ -1,8 +1,6 @@
 // TEMPORARY: members whose code lands from other branches.
 #include "frame/MainFrame.h"
-void cMainFrame::ProcessReadings() {}
 void cMainFrame::CheckConsistency() {}
-void cMainFrame::RefreshSensorPanels() {}
 void cMainFrame::UpdatePlots() {}
 void cMainFrame::OnPlotFit(wxCommandEvent&) {}
 void cMainFrame::OnPlotToggleTicks(wxCommandEvent&) {}
@@ -16,9 +14,4 @@ void cMainFrame::OnPlotShowSensor2(wxCommandEvent&) {}
 void cMainFrame::OnPlotShowReference2(wxCommandEvent&) {}
 void cMainFrame::OnPlotShowDiff2(wxCommandEvent&) {}
 void cMainFrame::OnShowPlotCheck(wxCommandEvent&) {}
-void cMainFrame::OnConfigTextEnter(wxCommandEvent&) {}
-void cMainFrame::OnChargeEnable(wxCommandEvent&) {}
-void cMainFrame::OnDisplayCombo(wxCommandEvent&) {}
-void cMainFrame::OnConfigSpin(wxSpinEvent&) {}
-void cMainFrame::OnConfigCheckOrCombo(wxCommandEvent&) {}
 void cMainFrame::OnClearPlots(wxCommandEvent&) {}
