@@ -55,7 +55,14 @@ private:
     uint8_t   m_lowDir[2];
     uint8_t   m_highValue[2];
     uint8_t   m_highDir[2];
-    // Not in the wire protocol: the capacity, so Queue can refuse bytes beyond it.
+    // Not in the wire protocol: the capacity, so Queue can refuse bytes beyond it,
+    // and whether it had to since the last flush.
     uint32_t  m_capacity;
     bool      m_overflowed;
+
+    void QueueLow(int channel);
+    void QueueHigh(int channel);
+    void QueueDivisor();
+    void SetLowPin(int channel, uint8_t pin, bool high);
+    bool FailFrame();
 };

@@ -37,4 +37,11 @@ FT_STATUS FT_SetLatencyTimer(FT_HANDLE handle, UCHAR latencyMs);
 FT_STATUS FT_SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode);
 FT_STATUS FT_GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes);
 FT_STATUS FT_Write(FT_HANDLE handle, LPVOID buffer, DWORD bytesToWrite, LPDWORD bytesWritten);
+// Returns fewer bytes than asked (with FT_OK) when the read time-out of the
+// backend runs out first, as the vendor library does with a time-out set.
 FT_STATUS FT_Read(FT_HANDLE handle, LPVOID buffer, DWORD bytesToRead, LPDWORD bytesReturned);
+
+// Not a vendor call: the waits of the controller protocol go through here, so
+// that on the simulated board they pass in simulated time instead of holding
+// the thread. On a real board it sleeps.
+void FT_Wait(DWORD milliseconds);
