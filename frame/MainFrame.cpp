@@ -50,6 +50,8 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     // and writes to an absent board simply fail and the screens show the images.
     ConnectController();
     m_board.StrobeB5Low();
+    DetectSensorType();
+    SetSensorDefaults();
     RefreshSensorPanels();
     WriteAllSensors();
     ReadAllSensors();
