@@ -47,6 +47,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     GetVersionLabel()->SetLabel("v1.14 30-09-20");
 
     // Start-up sequence.
+    CreatePlotWindows();
 }
 
 cMainFrame::~cMainFrame()
