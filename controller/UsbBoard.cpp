@@ -303,6 +303,8 @@ void cUsbBoard::DataLineOutput()
 }
 
 // --- Register frames
+// A frame's two 1 ms waits are the ones inside Select and Deselect: the chip
+// needs them after its select changes, not a second time around the data.
 
 void cUsbBoard::Select(int sensor)
 {
@@ -332,7 +334,6 @@ bool cUsbBoard::FailFrame()
 bool cUsbBoard::WriteRegister(uint8_t value, uint8_t address, uint8_t sensor)
 {
     Select(sensor);
-    FT_Wait(kFrameWaitMs);
     DataLineOutput();
     Queue(kClockBytesOutFalling);
     Queue(0x01);
@@ -340,7 +341,6 @@ bool cUsbBoard::WriteRegister(uint8_t value, uint8_t address, uint8_t sensor)
     Queue(kWriteCommand | address);
     Queue(value);
     Flush(kChannelA);
-    FT_Wait(kFrameWaitMs);
     Deselect();
     return true;
 }
@@ -350,7 +350,6 @@ bool cUsbBoard::WriteRegisters(const uint8_t* image, uint8_t first, uint8_t coun
     if (image == nullptr || first + count > kRegisterImageSize)
         return false;
     Select(sensor);
-    FT_Wait(kFrameWaitMs);
     DataLineOutput();
     Queue(kClockBytesOutFalling);
     Queue(count);   // length count: the command byte and count data bytes
@@ -359,7 +358,6 @@ bool cUsbBoard::WriteRegisters(const uint8_t* image, uint8_t first, uint8_t coun
     for (int i = 0; i < count; ++i)
         Queue(image[first + i]);
     Flush(kChannelA);
-    FT_Wait(kFrameWaitMs);
     Deselect();
     return true;
 }
@@ -370,7 +368,6 @@ bool cUsbBoard::ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor)
         return false;
     DrainInput();
     Select(sensor);
-    FT_Wait(kFrameWaitMs);
 
     DataLineOutput();
     Queue(kClockBytesOutFalling);
@@ -396,7 +393,6 @@ bool cUsbBoard::ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor)
     if (FT_Read(m_handle[kChannelA], out, 1, &got) != FT_OK || got != 1)
         return FailFrame();
 
-    FT_Wait(kFrameWaitMs);
     Deselect();
     return true;
 }
@@ -407,7 +403,6 @@ bool cUsbBoard::ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_
         return false;
     DrainInput();
     Select(sensor);
-    FT_Wait(kFrameWaitMs);
 
     DataLineOutput();
     Queue(kClockBytesOutFalling);
@@ -424,7 +419,6 @@ bool cUsbBoard::ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_
     if (FT_Read(m_handle[kChannelA], out, count, &got) != FT_OK || got != count)
         return FailFrame();
 
-    FT_Wait(kFrameWaitMs);
     Deselect();
     return true;
 }

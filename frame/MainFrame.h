@@ -74,6 +74,8 @@ public:
 
     // --- Plot windows and history
     void CreatePlotWindows();
+    // Names each window's y axis "Rads" or "Hz" by its sensor's compensation flag.
+    void NamePlotYAxes();
     void OnShowPlotCheck(wxCommandEvent& event);
     void OnPlotFit(wxCommandEvent& event);
     void OnPlotToggleTicks(wxCommandEvent& event);

@@ -45,7 +45,7 @@ void cMainFrame::ToggleReading()
 
     if (GetLogToFileCheck()->GetValue()) {
         m_board.StrobeB5Low();
-        wxMilliSleep(1);
+        FT_Wait(1);
         ReadAllSensors();
         OpenLogFiles();
     }
@@ -60,7 +60,7 @@ void cMainFrame::SetReading(bool on)
     wxButton* start = GetStartReadingButton();
     if (on) {
         m_board.StrobeB5Low();
-        wxMilliSleep(1);
+        FT_Wait(1);
         // Recharging stays off until the technician enables it again.
         for (auto& image : g_regImage)
             image[reg::kConfig0D] &= static_cast<uint8_t>(~reg::kEch);

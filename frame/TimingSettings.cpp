@@ -91,8 +91,6 @@ void cMainFrame::ApplyTimingSettings()
         SetLabelIfChanged(GetFormulaLabel(s), linear ? kLinearFormula : kLutFormula);
     }
 
-    // Plot y-axis names: this step waits for the plot windows (null until built).
-    // Its call, on layer 1 of each canvas:
-    //   m_plotWindow1->GetLayer(1)->SetName(PlotYAxisName(g_sensor[0].compensationOn));
-    //   m_plotWindow2->GetLayer(1)->SetName(PlotYAxisName(g_sensor[1].compensationOn));
+    // Plot y-axis names; the plot windows do not exist yet early in start-up.
+    NamePlotYAxes();
 }

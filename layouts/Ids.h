@@ -103,6 +103,8 @@ enum : int {
     ID_PLOT_SHOW_DIFF2          = 127,
     ID_PLOT_SHOW_AVERAGE        = 128,
     ID_PLOT_FIT                 = 2000,
+    ID_PLOT_ZOOM_IN             = 2001,
+    ID_PLOT_ZOOM_OUT            = 2002,
 
     // Reading timer
     ID_READ_TIMER               = 12345,

@@ -57,6 +57,7 @@ void FrameTest::SetUp()
 {
     ResetMeasurementState();
     sim::Reset();
+    sim::SetRealTime(false);  // counts and timing depend only on what the test does
     log = new LogCapture();
     oldLog = wxLog::SetActiveTarget(log);
     dialogs.Register();

@@ -1,0 +1,346 @@
+// Connecting the board, starting and stopping the reading, the tick, and the
+// routing of events through the main frame's table, on the simulated board.
+#include "tests/support/GuiTest.h"
+
+#include <algorithm>
+
+#include "frame/State.h"
+#include "platform/d2xx/SimBoard.h"
+
+namespace {
+
+std::string Hex(const std::vector<uint8_t>& bytes)
+{
+    std::string out;
+    char buf[4];
+    for (uint8_t b : bytes) {
+        snprintf(buf, sizeof buf, out.empty() ? "%02X" : " %02X", b);
+        out += buf;
+    }
+    return out;
+}
+
+std::vector<std::string> HexWrites(int channel)
+{
+    std::vector<std::string> out;
+    for (const auto& w : sim::Writes(channel))
+        out.push_back(Hex(w));
+    return out;
+}
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+long CountContaining(const std::vector<std::string>& lines, const std::string& part)
+{
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& l) { return l.find(part) != std::string::npos; });
+}
+
+} // namespace
+
+class ReadingTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        // Logging has its own tests; here START must not write files into the build tree.
+        frame->GetLogToFileCheck()->SetValue(false);
+        g_sensor[0].populated = g_sensor[1].populated = 1;
+    }
+    void Start() { Click(frame->GetStartReadingButton()); }
+};
+
+TEST_F(FrameTest, StartUpSendsTheExactSetUpOfBothChannels)
+{
+    const auto trace = sim::TraceLines();
+    const auto at = [&](const std::string& line) {
+        return std::find(trace.begin(), trace.end(), line) - trace.begin();
+    };
+    // Channel A is set up completely before channel B is opened.
+    EXPECT_LT(at("A> 80 1A 9B 82 00 00 86 B6 00 80 1A 9B"), at("B: open"));
+    EXPECT_LT(at("B: open"), at("B> 80 20 A2 82 00 00 86 B6 00 85"));
+    EXPECT_LT(at("B> 80 20 A2 82 00 00 86 B6 00 85"), at("B> 80 A0 A2"));
+    EXPECT_LT(static_cast<size_t>(at("B> 80 A0 A2")), trace.size());
+    // The strobe of the start-up sequence follows: two transfers with B bit 7 high.
+    const auto strobe = at("B> 80 80 A2");
+    ASSERT_LT(static_cast<size_t>(strobe + 1), trace.size());
+    EXPECT_EQ(trace[strobe + 1], "B> 80 A0 A2");
+
+    EXPECT_EQ(StatusText(), "Controller connected");
+    EXPECT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board connected");
+    EXPECT_EQ(frame->GetReconnectButton()->GetBackgroundColour(), *wxGREEN);
+    EXPECT_TRUE(frame->GetStartReadingButton()->IsEnabled());
+    EXPECT_TRUE(log->errors.empty());
+}
+
+class NoBoardTest : public FrameTest {
+protected:
+    NoBoardTest() { autoMake = false; }
+};
+
+TEST_F(NoBoardTest, StartUpWithoutBoardStillShowsTheWindowDisconnected)
+{
+    sim::SetDeviceCount(0);
+    MakeFrame();
+    EXPECT_EQ(StatusText(), "Controller not connected");
+    EXPECT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board disconnected");
+    EXPECT_EQ(frame->GetReconnectButton()->GetBackgroundColour(), *wxRED);
+    EXPECT_FALSE(frame->GetStartReadingButton()->IsEnabled());
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "START READING");
+    EXPECT_TRUE(frame->GetLogToFileCheck()->IsEnabled());
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_EQ(log->errors[0], "Controller not connected, please check USB and press 'Reconnect' button.");
+}
+
+TEST_F(ReadingTest, StartAndStopSwitchTimerButtonAndLogCheck)
+{
+    wxButton* start = frame->GetStartReadingButton();
+    Start();
+    EXPECT_EQ(start->GetLabel(), "READING...");
+    EXPECT_EQ(start->GetBackgroundColour(), *wxBLUE);
+    EXPECT_EQ(start->GetForegroundColour(), *wxWHITE);
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    EXPECT_EQ(frame->Timer()->GetInterval(), g_timerPeriodMs);
+    EXPECT_FALSE(frame->GetLogToFileCheck()->IsEnabled());
+    EXPECT_TRUE(frame->PlotFrame1()->IsShown());
+    EXPECT_TRUE(frame->PlotFrame2()->IsShown());
+
+    Start();
+    EXPECT_EQ(start->GetLabel(), "START READING");
+    EXPECT_EQ(start->GetBackgroundColour(), *wxLIGHT_GREY);
+    EXPECT_EQ(start->GetForegroundColour(), *wxBLACK);
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_TRUE(frame->GetLogToFileCheck()->IsEnabled());
+}
+
+TEST_F(ReadingTest, StartClearsChargeEnableInTheImagesAndChips)
+{
+    for (auto& image : g_regImage)
+        image[0x0D] |= 0x40;
+    sim::ClearRecords();
+    Start();
+    EXPECT_EQ(g_regImage[0][0x0D] & 0x40, 0);
+    EXPECT_EQ(g_regImage[1][0x0D] & 0x40, 0);
+    EXPECT_EQ(sim::Register(0, 0x0D) & 0x40, 0);
+    EXPECT_EQ(sim::Register(1, 0x0D) & 0x40, 0);
+    // Without "Log to file" the start strobes once and reads nothing before the first tick.
+    EXPECT_EQ(CountContaining(HexWrites(1), "80 80 A2"), 1);
+    EXPECT_TRUE(sim::Reads(0).empty());
+}
+
+TEST_F(ReadingTest, EachTickReadsTwentyOneAndWritesSevenRegistersPerSensor)
+{
+    Start();
+    sim::ClearRecords();
+    Tick();
+
+    const auto writes = HexWrites(0);
+    // Burst read command of each sensor: data line out, read from 0, data line in, 21 bytes.
+    EXPECT_EQ(CountContaining(writes, "11 00 00 80 80 0A 99 20 14 00"), 1) << "sensor 0";
+    EXPECT_EQ(CountContaining(writes, "11 00 00 80 80 12 99 20 14 00"), 1) << "sensor 1";
+    const auto reads = sim::Reads(0);
+    ASSERT_EQ(reads.size(), 2u);
+    EXPECT_EQ(reads[0].size(), 21u);
+    EXPECT_EQ(reads[1].size(), 21u);
+
+    // Burst write of 0x09..0x0F from the image, with the data line driven again.
+    for (int k = 0; k < 2; ++k) {
+        std::vector<uint8_t> frameBytes = {0x80, static_cast<uint8_t>(k == 0 ? 0x0A : 0x12), 0x9B,
+                                           0x11, 0x07, 0x00, 0x49};
+        for (int a = 0x09; a <= 0x0F; ++a)
+            frameBytes.push_back(g_regImage[k][a]);
+        EXPECT_TRUE(Contains(writes, Hex(frameBytes))) << "sensor " << k;
+    }
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    EXPECT_EQ(g_cycleBusy, 0);
+}
+
+TEST_F(ReadingTest, ReadBackErrorsShowOnlyFromTheFourthTick)
+{
+    Start();
+    // The chip answers a configuration byte that differs from what was written.
+    sim::PinRegister(0, 0x0C, static_cast<uint8_t>(g_regImage[0][0x0C] ^ 0x01));
+    for (int tick = 1; tick <= 3; ++tick) {
+        Tick();
+        EXPECT_EQ(g_started, 0) << "tick " << tick;
+        EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI communication OK") << "tick " << tick;
+    }
+    Tick();
+    EXPECT_EQ(g_started, 1);
+    // Sensor 1, checked last, reads back cleanly and sets the label last.
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI communication OK");
+
+    g_sensor[1].populated = 0;
+    Tick();
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI has some errors");
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetForegroundColour(), *wxRED);
+}
+
+TEST_F(ReadingTest, FirstPlotPointComesOnTheFourthTickAfterStart)
+{
+    Start();
+    for (int tick = 1; tick <= 3; ++tick) {
+        Tick();
+        EXPECT_TRUE(g_plotSensor1X.empty()) << "tick " << tick;
+    }
+    Tick();
+    ASSERT_EQ(g_plotSensor1X.size(), 1u);
+    EXPECT_EQ(g_plotSensor1X[0], 4.0);
+}
+
+TEST_F(ReadingTest, ExternalGateEndsEveryTickWithTwoGatePulses)
+{
+    Start();
+    g_regImage[1][0x0E] |= 0x01;  // WMODE: gated by the board
+    frame->GetGateTimeSpin()->SetValue(250);
+    Tick();
+    ASSERT_EQ(g_sensor[1].externalGate, 1);
+    sim::ClearRecords();
+    Tick();
+    const auto writes = sim::Writes(1);
+    const auto pulses = std::count_if(writes.begin(), writes.end(), [](const std::vector<uint8_t>& w) {
+        return w.size() == 1029 && w[0] == 0x11 && w[1] == 0x01 && w[2] == 0x04 && w[1027] == 0xF0;
+    });
+    EXPECT_EQ(pulses, 2);
+}
+
+TEST_F(ReadingTest, SkippedDisplayIsClearedByTheNextTick)
+{
+    Start();
+    for (int tick = 0; tick < 4; ++tick)
+        Tick();
+    const size_t points = g_plotSensor1X.size();
+    g_skipDisplay = 1;
+    Tick();
+    EXPECT_EQ(g_plotSensor1X.size(), points);
+    EXPECT_EQ(g_skipDisplay, 0);
+    Tick();
+    EXPECT_EQ(g_plotSensor1X.size(), points + 1);
+}
+
+TEST_F(ReadingTest, ReconnectWithBoardPulledStopsTheReadingAndRecoversAfterwards)
+{
+    Start();
+    sim::Unplug();
+    Tick();  // frames fail quietly; the tick still completes
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+
+    Click(frame->GetReconnectButton());
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "START READING");
+    EXPECT_FALSE(frame->GetStartReadingButton()->IsEnabled());
+    EXPECT_EQ(StatusText(), "Controller not connected");
+
+    sim::Replug();
+    Click(frame->GetReconnectButton());
+    EXPECT_EQ(StatusText(), "Controller connected");
+    EXPECT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board connected");
+    EXPECT_TRUE(frame->GetStartReadingButton()->IsEnabled());
+    Start();
+    sim::ClearRecords();
+    Tick();
+    EXPECT_EQ(sim::Reads(0).size(), 2u);
+}
+
+TEST_F(ReadingTest, UnplugAfterSettingIsRecoveredByReconnect)
+{
+    Start();
+    sim::SetUnplugAfter(0);
+    Tick();
+    EXPECT_TRUE(sim::Unplugged());
+    Click(frame->GetReconnectButton());  // a new device list stands for plugging it in again
+    EXPECT_EQ(StatusText(), "Controller connected");
+    sim::ClearRecords();
+    Tick();
+    EXPECT_EQ(sim::Reads(0).size(), 2u);
+}
+
+// Which handler took an event shows in what it leaves behind: the
+// configuration handlers set the skip flag, the generic ones also clear ECH
+// with a status text; the particular entries do neither.
+TEST_F(ReadingTest, SpecificEntriesWinOverCatchAlls)
+{
+    const std::string precaution =
+        "Charge disabled as precaution due to configuration change. Please set ECH to 1 again if needed.";
+    struct Case {
+        const char* what;
+        std::function<void()> act;
+        bool skip;
+        bool precautionText;
+    };
+    const Case cases[] = {
+        {"Log to file reaches the check-box catch-all", [&] { Click(frame->GetLogToFileCheck()); }, true, true},
+        {"ECH has its own handler", [&] { Click(frame->GetEchCheck(1)); }, true, false},
+        {"Show Plot has its own handler", [&] { Click(frame->GetShowPlot2Check()); }, false, false},
+        {"Display has its own handler", [&] { Choose(frame->GetDisplayCombo(), 0); }, false, false},
+        {"any spin control", [&] { Spin(frame->GetTdivSpin(0), 1); }, true, true},
+        {"any other combo box", [&] { Choose(frame->GetChargeModeCombo(1), 1); }, true, true},
+        {"Auto goes to the Enter handler", [&] { Click(frame->GetLogSpeedAutoCheck()); }, true, true},
+    };
+    for (const auto& c : cases) {
+        g_skipDisplay = 0;
+        frame->SetStatusText("", 0);
+        c.act();
+        EXPECT_EQ(g_skipDisplay != 0, c.skip) << c.what;
+        EXPECT_EQ(StatusText() == precaution, c.precautionText) << c.what;
+    }
+
+    // Enter in a text control that asks for it.
+    g_skipDisplay = 0;
+    wxCommandEvent enter(wxEVT_TEXT_ENTER, ID_SYSTEM_CLK_TEXT);
+    enter.SetEventObject(frame->GetSystemClkText());
+    frame->GetSystemClkText()->ProcessWindowEvent(enter);
+    EXPECT_EQ(g_skipDisplay, 1);
+}
+
+TEST_F(ReadingTest, MenuItemsWithoutWorkChangeNothing)
+{
+    const auto before = sim::Transfers().size();
+    for (int id : {ID_MENU_VALIDATE_SAMPLE, ID_MENU_VALIDATE_RTC, ID_MENU_VALIDATE_TC, ID_MENU_SET_POPULATION,
+                   ID_MENU_GENERATE_SINGLE, ID_MENU_GENERATE_LOT, ID_MENU_GENERATE_ALL}) {
+        wxCommandEvent ev(wxEVT_MENU, id);
+        frame->ProcessWindowEvent(ev);
+    }
+    EXPECT_EQ(sim::Transfers().size(), before);
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_FALSE(frame->IsBeingDeleted());
+}
+
+TEST_F(FrameTest, ExitInAPlotWindowClosesTheWholeApplication)
+{
+    wxCommandEvent ev(wxEVT_MENU, ID_PLOT_EXIT);
+    ev.SetEventObject(frame->PlotFrame2());
+    frame->PlotFrame2()->ProcessWindowEvent(ev);
+    EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(frame));
+    wxTheApp->ProcessIdle();  // the toolkit destroys the frame
+    frame = nullptr;
+}
+
+TEST_F(FrameTest, PerSensorGettersFindTheirControlsForBothSensors)
+{
+    for (int s = 0; s < 2; ++s) {
+        const std::vector<wxWindow*> controls = {
+            frame->GetSensorHzLabel(s), frame->GetReferenceHzLabel(s), frame->GetRechargesLabel(s),
+            frame->GetChargeStateButton(s), frame->GetCompensationStateLabel(s),
+            frame->GetRechargeThresholdSpin(s), frame->GetThresholdHzLabel(s), frame->GetRechargeTargetSpin(s),
+            frame->GetTargetHzLabel(s), frame->GetTdivSpin(s), frame->GetChargeModeCombo(s),
+            frame->GetEchCheck(s), frame->GetForcechCheck(s), frame->GetWindowTimeCombo(s),
+            frame->GetTemperatureLabel(s), frame->GetChargeGauge(s), frame->GetSerialLabel(s),
+            frame->GetChipVersionLabel(s), frame->GetSensorCountsLabel(s), frame->GetReferenceCountsLabel(s),
+            frame->GetWindowModeCombo(s), frame->GetKrv21aE9sCheck(s), frame->GetKrv21aNen3vCheck(s),
+            frame->GetKrv21aOutputModeCombo(s), frame->GetRefSpin(s), frame->GetSensCombo(s),
+            frame->GetKrv31aE9sCheck(s), frame->GetKrv31aEpwrCheck(s), frame->GetKrv31aSetSpin(s),
+            frame->GetCompensationCheck(s), frame->GetCompensationModeCombo(s), frame->GetLinearAText(s),
+            frame->GetLinearBText(s), frame->GetSensitivitySpin(s), frame->GetThermometerOffsetSpin(s),
+            frame->GetAveragingCheck(s), frame->GetAverageWindowSpin(s), frame->GetThermometerCheck(s),
+            frame->GetFormulaLabel(s), frame->GetLutText(s), frame->GetZeroOffsetText(s)};
+        for (size_t i = 0; i < controls.size(); ++i)
+            EXPECT_NE(controls[i], nullptr) << "control " << i << " of sensor " << s;
+    }
+    EXPECT_NE(frame->GetDataMatrixList(), nullptr);
+    EXPECT_NE(frame->GetProcedureRadio(), nullptr);
+}
