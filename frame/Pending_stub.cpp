@@ -1,2 +1,0 @@
-// TEMPORARY: members whose code lands from other branches.
-#include "frame/MainFrame.h"
