@@ -67,6 +67,11 @@ void ShowConfigValues(cMainFrame& frame, const sConfigTable& table, int sensor,
         SetControlValue(frame, table.fields[n], sensor, values[n]);
 }
 
+int ShownSocket(int displaySelection)
+{
+    return displaySelection < 0 ? 0 : displaySelection;
+}
+
 int SensorIndexForSocket(int socket, int sensor)
 {
     const int k = 2 * socket + sensor;
@@ -78,7 +83,7 @@ void cMainFrame::ReadConfigControls()
     const sConfigTable* table = ConfigTableFor(g_sensorType);
     if (!table)
         return;
-    const int socket = GetSyncConfigCheck()->GetValue() ? 0 : GetDisplayCombo()->GetSelection();
+    const int socket = GetSyncConfigCheck()->GetValue() ? 0 : ShownSocket(GetDisplayCombo()->GetSelection());
     for (int i = 0; i < kSensorCount; ++i) {
         const int k = SensorIndexForSocket(socket, i);
         if (k < 0)

@@ -13,6 +13,11 @@ ConfigValues GatherConfigValues(cMainFrame& frame, const sConfigTable& table, in
 void ShowConfigValues(cMainFrame& frame, const sConfigTable& table, int sensor,
                       const ConfigValues& values);
 
+// The socket the "Display" choice shows. Text typed into the choice leaves it
+// without a selection while the dashboard still shows the socket it showed;
+// socket 0 is the only one with records.
+int ShownSocket(int displaySelection);
+
 // The record and image index for `sensor` of the socket shown or configured,
 // or -1 when that socket has no record.
 int SensorIndexForSocket(int socket, int sensor);

@@ -126,7 +126,7 @@ void ShowReadouts(cMainFrame& frame, int i, const sSensor& record)
 void cMainFrame::RefreshSensorPanels()
 {
     const sConfigTable* table = ConfigTableFor(g_sensorType);
-    const int socket = GetDisplayCombo()->GetSelection();
+    const int socket = ShownSocket(GetDisplayCombo()->GetSelection());
     for (int i = 0; i < kSensorCount; ++i) {
         const int k = SensorIndexForSocket(socket, i);
         if (k < 0)
