@@ -15,15 +15,21 @@ void DisableChargeAsPrecaution(cMainFrame& frame)
     frame.SetStatusText(kEchPrecautionText, 0);
 }
 
+// The screen shows the image as written, so the refresh comes after the write.
+void PackWriteAndRefresh(cMainFrame& frame)
+{
+    frame.ReadConfigControls();
+    frame.WriteAllSensors();
+    frame.RefreshSensorPanels();
+}
+
 } // namespace
 
 void cMainFrame::OnChargeEnable(wxCommandEvent&)
 {
     RunWithTimerPaused([this] {
         g_skipDisplay = 1;
-        ReadConfigControls();
-        WriteAllSensors();
-        RefreshSensorPanels();
+        PackWriteAndRefresh(*this);
     });
 }
 
@@ -32,9 +38,7 @@ void cMainFrame::OnConfigCheckOrCombo(wxCommandEvent&)
     RunWithTimerPaused([this] {
         DisableChargeAsPrecaution(*this);
         g_skipDisplay = 1;
-        ReadConfigControls();
-        WriteAllSensors();
-        RefreshSensorPanels();
+        PackWriteAndRefresh(*this);
     });
 }
 
@@ -43,9 +47,7 @@ void cMainFrame::OnConfigSpin(wxSpinEvent&)
     RunWithTimerPaused([this] {
         g_skipDisplay = 1;
         DisableChargeAsPrecaution(*this);
-        ReadConfigControls();
-        WriteAllSensors();
-        RefreshSensorPanels();
+        PackWriteAndRefresh(*this);
     });
 }
 
@@ -54,9 +56,7 @@ void cMainFrame::OnConfigTextEnter(wxCommandEvent&)
     RunWithTimerPaused([this] {
         g_skipDisplay = 1;
         DisableChargeAsPrecaution(*this);
-        ReadConfigControls();
-        WriteAllSensors();
-        RefreshSensorPanels();
+        PackWriteAndRefresh(*this);
     });
 }
 
