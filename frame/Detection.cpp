@@ -116,5 +116,4 @@ void cMainFrame::DetectSensorType()
     }
 
     LoadLimits();
-    // The compensation file of the serial numbers just read is looked for here.
 }
