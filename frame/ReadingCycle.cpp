@@ -13,6 +13,17 @@ namespace {
 const char kStartLabel[]   = "START READING";
 const char kReadingLabel[] = "READING...";
 
+void ShowSpiStatus(wxStaticText* label, bool error)
+{
+    if (error) {
+        label->SetLabel("SPI has some errors");
+        label->SetForegroundColour(*wxRED);
+    } else {
+        label->SetLabel("SPI communication OK");
+        label->SetForegroundColour(*wxGREEN);
+    }
+}
+
 } // namespace
 
 void cMainFrame::OnStartReading(wxCommandEvent&)
@@ -119,11 +130,13 @@ void cMainFrame::ReadAllSensors()
     for (int k = 0; k < kSensorCount; ++k) {
         if (!g_sensor[k].populated)
             continue;
-        // A failed read leaves the previous bytes in the buffer; the read-back
-        // check below is what shows it.
-        m_board.ReadRegisters(g_regReadBuf[k].reg, reg::kReadFirst, reg::kReadCount,
-                              static_cast<uint8_t>(k));
+        const bool answered = m_board.ReadRegisters(g_regReadBuf[k].reg, reg::kReadFirst,
+                                                    reg::kReadCount, static_cast<uint8_t>(k));
         CheckSpiReadback(g_regReadBuf[k], g_regImage[k], g_sensorType);
+        // A failed read leaves the previous cycle's bytes in the buffer, which
+        // compare clean; the label must not call a dead bus a good transfer.
+        if (!answered)
+            ShowSpiStatus(GetSpiStatusLabel(), true);
     }
     ProcessReadings();
 }
@@ -148,14 +161,7 @@ bool SpiReadback(const sRegImage& readBuf, sRegImage& image, bool started)
 void cMainFrame::CheckSpiReadback(const sRegImage& readBuf, sRegImage& image, uint8_t /*sensorType*/)
 {
     // Both chip models share the layout of the read-back; the kind does not change the rule.
-    wxStaticText* label = GetSpiStatusLabel();
-    if (SpiReadback(readBuf, image, g_started != 0)) {
-        label->SetLabel("SPI has some errors");
-        label->SetForegroundColour(*wxRED);
-    } else {
-        label->SetLabel("SPI communication OK");
-        label->SetForegroundColour(*wxGREEN);
-    }
+    ShowSpiStatus(GetSpiStatusLabel(), SpiReadback(readBuf, image, g_started != 0));
 }
 
 void cMainFrame::WriteAllSensors()

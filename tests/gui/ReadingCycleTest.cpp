@@ -94,6 +94,8 @@ TEST_F(NoBoardTest, StartUpWithoutBoardStillShowsTheWindowDisconnected)
     EXPECT_FALSE(frame->Timer()->IsRunning());
     ASSERT_EQ(log->errors.size(), 1u);
     EXPECT_EQ(log->errors[0], "Controller not connected, please check USB and press 'Reconnect' button.");
+    // The start-up reads got no answer; the SPI label must not call that good.
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI has some errors");
 }
 
 TEST_F(ReadingTest, StartAndStopSwitchTimerButtonAndLogCheck)
@@ -178,6 +180,35 @@ TEST_F(ReadingTest, ReadBackErrorsShowOnlyFromTheFourthTick)
     Tick();
     EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI has some errors");
     EXPECT_EQ(frame->GetSpiStatusLabel()->GetForegroundColour(), *wxRED);
+}
+
+// A pulled cable leaves last cycle's bytes in the read buffers, which compare
+// clean; the label shows the failed transfer from the first tick on.
+TEST_F(ReadingTest, AReadThatGetsNoAnswerShowsAsAnSpiError)
+{
+    wxStaticText* spi = frame->GetSpiStatusLabel();
+    Start();
+    Tick();
+    EXPECT_EQ(spi->GetLabel(), "SPI communication OK");
+
+    sim::Unplug();
+    Tick();
+    EXPECT_EQ(g_started, 0);
+    EXPECT_EQ(spi->GetLabel(), "SPI has some errors");
+    EXPECT_EQ(spi->GetForegroundColour(), *wxRED);
+
+    // Only sensor 0 is read; its failure alone sets the label.
+    g_sensor[1].populated = 0;
+    Tick();
+    EXPECT_EQ(spi->GetLabel(), "SPI has some errors");
+
+    // Reconnecting under the running timer: the next tick reads again.
+    sim::Replug();
+    Click(frame->GetReconnectButton());
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "READING...");
+    Tick();
+    EXPECT_EQ(spi->GetLabel(), "SPI communication OK");
+    EXPECT_EQ(spi->GetForegroundColour(), *wxGREEN);
 }
 
 TEST_F(ReadingTest, FirstPlotPointComesOnTheFourthTickAfterStart)
