@@ -291,6 +291,33 @@ wxString mpFormatLabel(const wxString& format, double value)
     return wxString::FromUTF8(text);
 }
 
+double mpLabelResolution(const wxString& format)
+{
+    if (!mpIsValidLabelFormat(format))
+        return 0.0;
+    const std::string s = format.utf8_string();
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '%')
+            continue;
+        if (s[++i] == '%')
+            continue;
+        while (s[i] != '\0' && std::strchr("-+ #0", s[i]))
+            ++i;
+        while (std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        int precision = 6;
+        if (s[i] == '.') {
+            precision = 0;
+            for (++i; std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+                precision = precision * 10 + (s[i] - '0');
+        }
+        if (s[i] == 'l')
+            ++i;
+        return s[i] == 'f' || s[i] == 'F' ? std::pow(10.0, -precision) : 0.0;
+    }
+    return 0.0;
+}
+
 double mpNiceStep(double rawStep)
 {
     if (!(rawStep > 0.0) || !Finite(rawStep))
@@ -330,12 +357,12 @@ constexpr int kMaxTicks = 1000;
 mpScale::mpScale(const wxString& name, int flags, bool ticks)
     : mpLayer(mpLAYER_AXIS, name), m_flags(flags), m_ticks(ticks) {}
 
-std::vector<double> mpScale::TickValues(double lo, double hi, int lengthPx, int minSpacingPx)
+std::vector<double> mpScale::TickValues(double lo, double hi, int lengthPx, int minSpacingPx, double minStep)
 {
     std::vector<double> values;
     if (!(hi > lo) || !Finite(lo) || !Finite(hi) || lengthPx <= 0)
         return values;
-    const double step = mpNiceStep((hi - lo) * std::max(1, minSpacingPx) / lengthPx);
+    const double step = std::max(mpNiceStep((hi - lo) * std::max(1, minSpacingPx) / lengthPx), minStep);
     if (!Finite(step) || (hi - lo) / step > kMaxTicks)
         return values;
     const double start = std::ceil(lo / step) * step;
@@ -380,7 +407,8 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
     const double widest = std::fabs(t.xMax) > std::fabs(t.xMin) ? t.xMax : t.xMin;
     wxCoord sampleW = 0, textH = 0;
     dc.GetTextExtent(mpFormatLabel(m_labelFormat, widest), &sampleW, &textH);
-    const std::vector<double> ticks = TickValues(t.xMin, t.xMax, area.width, sampleW + 20);
+    const std::vector<double> ticks =
+        TickValues(t.xMin, t.xMax, area.width, sampleW + 20, mpLabelResolution(m_labelFormat));
 
     const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
     for (double v : ticks) {
@@ -432,7 +460,8 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
 
     wxCoord sampleW = 0, textH = 0;
     dc.GetTextExtent(mpFormatLabel(m_labelFormat, t.yMax), &sampleW, &textH);
-    const std::vector<double> ticks = TickValues(t.yMin, t.yMax, area.height, 2 * textH);
+    const std::vector<double> ticks =
+        TickValues(t.yMin, t.yMax, area.height, 2 * textH, mpLabelResolution(m_labelFormat));
 
     const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
     for (double v : ticks) {

@@ -98,6 +98,9 @@ void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys,
 bool mpIsValidLabelFormat(const wxString& format);
 // The value through `format`, or through "%g" when the format is not valid.
 wxString mpFormatLabel(const wxString& format, double value);
+// The finest step a fixed-point format still shows exactly ("%.2f": 0.01,
+// "%.0f": 1); 0 for the other formats.
+double mpLabelResolution(const wxString& format);
 
 // A step of 1, 2 or 5 times a power of ten not smaller than `rawStep` (> 0).
 double mpNiceStep(double rawStep);
@@ -173,8 +176,10 @@ public:
     void SetLabelFormat(const wxString& format) { m_labelFormat = format; }
 
     // World values at which ticks or grid lines fall in [lo, hi], about
-    // `minSpacingPx` pixels apart over `lengthPx` pixels.
-    static std::vector<double> TickValues(double lo, double hi, int lengthPx, int minSpacingPx);
+    // `minSpacingPx` pixels apart over `lengthPx` pixels, and never closer than
+    // `minStep` (so that a label never names a value it does not stand at).
+    static std::vector<double> TickValues(double lo, double hi, int lengthPx, int minSpacingPx,
+                                          double minStep = 0.0);
 
 protected:
     int m_flags;

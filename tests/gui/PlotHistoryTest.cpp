@@ -242,3 +242,70 @@ TEST_F(PlotHistoryTest, ASocketWithoutRecordsAddsNoPoint)
     Cycle(5);
     EXPECT_EQ(g_plotSensor1X, (std::vector<double>{5}));
 }
+
+TEST_F(PlotHistoryTest, ChoosingTheDisplayEntryAgainEmptiesTheHistories)
+{
+    for (double count = 4; count <= 7; ++count)
+        Cycle(count);
+    g_startCycle = 2.0;
+
+    Choose(display, 0);
+
+    for (const Series& s : AllSeries()) {
+        EXPECT_TRUE(s.xs->empty()) << s.name;
+        EXPECT_TRUE(s.ys->empty()) << s.name;
+        EXPECT_EQ(s.layer->CountPoints(), 0u) << s.name;
+    }
+    EXPECT_EQ(g_cycleCount, 0.0);
+    EXPECT_EQ(g_startCycle, 0.0);
+    EXPECT_EQ(g_started, 0);
+    for (mpWindow* w : {frame->PlotWindow1(), frame->PlotWindow2()})
+        EXPECT_LT(w->GetXmax(), 4.0);   // refitted to the empty plot
+}
+
+// Driven by real reading ticks on the simulated board.
+TEST_F(PlotHistoryTest, ClearPlotsWhileReadingRestartsOnTheFourthTickWithThatTicksReadings)
+{
+    frame->GetLogToFileCheck()->SetValue(false);   // logging has its own tests
+    g_sensor[0].populated = g_sensor[1].populated = 1;
+    Click(frame->GetStartReadingButton());
+    for (int tick = 0; tick < 6; ++tick)
+        Tick();
+    ASSERT_EQ(g_plotSensor1X.size(), 3u);
+
+    wxWindow* clear = frame->FindWindow(ID_CLEAR_PLOTS);
+    ASSERT_NE(clear, nullptr);
+    Click(clear);
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    for (int tick = 1; tick <= 3; ++tick) {
+        Tick();
+        for (const Series& s : AllSeries())
+            EXPECT_TRUE(s.xs->empty()) << s.name << ", tick " << tick;
+    }
+    Tick();
+
+    const double expected[] = {g_sensor[0].fsensPlot, g_sensor[0].frefPlot, g_sensor[0].tid, g_s0s1Avg,
+                               g_sensor[1].fsensPlot, g_sensor[1].frefPlot, g_sensor[1].tid};
+    EXPECT_GT(expected[0], 0.0);   // a real reading, not an untouched record
+    EXPECT_GT(expected[5], 0.0);
+    size_t k = 0;
+    for (const Series& s : AllSeries()) {
+        SCOPED_TRACE(s.name);
+        EXPECT_EQ(*s.xs, (std::vector<double>{4.0}));
+        EXPECT_EQ(*s.ys, (std::vector<double>{expected[k++]}));
+        EXPECT_EQ(s.layer->GetYs(), *s.ys);
+    }
+    // Each window shows its series at start, "Reference n - Sensor n", refitted around the new point.
+    const struct {
+        mpWindow* window;
+        double y;
+    } views[] = {{frame->PlotWindow1(), g_sensor[0].tid}, {frame->PlotWindow2(), g_sensor[1].tid}};
+    for (const auto& v : views) {
+        EXPECT_LT(v.window->GetXmin(), 4.0);
+        EXPECT_GT(v.window->GetXmax(), 4.0);
+        EXPECT_LT(v.window->GetYmin(), v.y);
+        EXPECT_GT(v.window->GetYmax(), v.y);
+    }
+    Click(frame->GetStartReadingButton());
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+}

@@ -2,9 +2,15 @@
 // mouse zoom, scroll bars, info boxes and the printout.
 #include "tests/support/GuiTest.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
 #include <wx/dcmemory.h>
+#include <wx/dcsvg.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 
@@ -420,6 +426,48 @@ TEST_F(PlotKitTest, AxesDrawGridOrTicks)
     xAxis->SetTicks(true);
     yAxis->SetTicks(true);
     EXPECT_EQ(greyInside(), 0);
+}
+
+TEST_F(PlotKitTest, AxisLabelsInANarrowViewAreDistinctWholeSteps)
+{
+    auto* xAxis = new mpScaleX("Sample", mpALIGN_BOTTOM, false, mpX_NORMAL);
+    xAxis->SetLabelFormat("%.0f");
+    auto* yAxis = new mpScaleY("Hz", mpALIGN_LEFT, false);
+    yAxis->SetLabelFormat("%.0f");
+    // The labels one axis draws, read back from an SVG drawing of the canvas.
+    auto labelsOf = [&](mpScale* axis) {
+        window->AddLayer(axis);
+        const std::string path = TempPath("axes.svg");
+        files.push_back(path);
+        {
+            wxSVGFileDC dc(path, 600, 600);
+            window->DrawCanvas(dc, wxSize(600, 600));
+        }
+        window->DelLayer(axis, false, false);
+        std::ifstream in(path);
+        const std::string svg((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> labels;
+        for (size_t at = svg.find("</text>"); at != std::string::npos; at = svg.find("</text>", at + 1)) {
+            const size_t open = svg.rfind('>', at);
+            const std::string text = svg.substr(open + 1, at - open - 1);
+            if (!text.empty() && std::isdigit(static_cast<unsigned char>(text.back())))
+                labels.push_back(text);   // not the axis name
+        }
+        return labels;
+    };
+    // The view of an emptied plot, and the one around a first point at x = 4.
+    for (const auto& view : {std::array<double, 4>{-1, 1, -1, 1}, std::array<double, 4>{3, 5, 49000, 49001}}) {
+        window->Fit(view[0], view[1], view[2], view[3]);
+        for (mpScale* axis : {static_cast<mpScale*>(xAxis), static_cast<mpScale*>(yAxis)}) {
+            const auto labels = labelsOf(axis);
+            SCOPED_TRACE(axis->GetName().ToStdString() + " from " + std::to_string(view[0]));
+            EXPECT_GE(labels.size(), 2u);
+            EXPECT_EQ(std::set<std::string>(labels.begin(), labels.end()).size(), labels.size());
+            EXPECT_EQ(std::count(labels.begin(), labels.end(), "-0"), 0);
+        }
+    }
+    delete xAxis;
+    delete yAxis;
 }
 
 TEST_F(PlotKitTest, PrintoutDrawsTheWindowOnItsOnePage)

@@ -377,6 +377,22 @@ TEST_F(PlotWindowsTest, YAxesAreNamedByEachSensorsCompensation)
     }
 }
 
+TEST_F(PlotWindowsTest, TimingSettingsNameTheYAxesFromTheCompensationBoxes)
+{
+    const struct {
+        bool on0, on1;
+        const char* name1;
+        const char* name2;
+    } cases[] = {{true, false, "Rads", "Hz"}, {false, true, "Hz", "Rads"}, {false, false, "Hz", "Hz"}};
+    for (const auto& c : cases) {
+        frame->GetCompensationCheck(0)->SetValue(c.on0);
+        frame->GetCompensationCheck(1)->SetValue(c.on1);
+        frame->ApplyTimingSettings();
+        EXPECT_EQ(frame->PlotWindow1()->GetLayer(1)->GetName(), c.name1);
+        EXPECT_EQ(frame->PlotWindow2()->GetLayer(1)->GetName(), c.name2);
+    }
+}
+
 TEST_F(PlotWindowsTest, SeriesLayersOutliveTheFrameThatShowedThem)
 {
     delete frame;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
 
 #include "frame/PlotHistory.h"
 #include "frame/State.h"
@@ -239,6 +241,48 @@ TEST(PlotKitTicks, TickValuesAreSpacedAndBounded)
     EXPECT_TRUE(mpScale::TickValues(0.0, 1.0, 0, 50).empty());
     // A span far below the resolution of its magnitude ends instead of looping.
     EXPECT_LE(mpScale::TickValues(1e17, 1e17 + 64, 500, 1).size(), 1001u);
+}
+
+TEST(PlotKitTicks, FixedPointFormatsSetTheFinestStep)
+{
+    const struct {
+        const char* format;
+        double resolution;
+    } cases[] = {
+        {"%.0f", 1.0},   {"%.2f", 0.01}, {"%f", 1e-6},      {"%8.3F", 0.001}, {"%.f", 1.0},
+        {"%+.1lf", 0.1}, {"x=%.1f", 0.1}, {"%% %.1f", 0.1}, {"%g", 0.0},      {"%.2e", 0.0},
+        {"%s", 0.0},     {"%f %f", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(mpLabelResolution(c.format), c.resolution) << c.format;
+}
+
+TEST(PlotKitTicks, EveryLabelNamesTheValueItStandsAt)
+{
+    // Narrow views such as a fit around one point or a cleared plot would
+    // otherwise get steps below what the format shows ("4 4 5 6 6", "-0").
+    const struct {
+        double lo, hi;
+        int lengthPx, spacingPx;
+        const char* format;
+    } cases[] = {
+        {-1.0, 1.0, 470, 40, "%.0f"},   {3.0, 5.0, 470, 40, "%.0f"},      {4.0, 8.0, 470, 40, "%.0f"},
+        {4.0, 4.4, 470, 40, "%.0f"},    {50392.0, 50396.0, 470, 34, "%.2f"}, {0.0, 0.001, 470, 34, "%.2f"},
+        {-2.5, 9997.0, 470, 60, "%.0f"},
+    };
+    for (const auto& c : cases) {
+        const auto ticks = mpScale::TickValues(c.lo, c.hi, c.lengthPx, c.spacingPx, mpLabelResolution(c.format));
+        std::set<std::string> labels;
+        for (double v : ticks) {
+            const std::string label = mpFormatLabel(c.format, v).ToStdString();
+            SCOPED_TRACE(std::string(c.format) + " " + std::to_string(c.lo) + ".." + std::to_string(c.hi) + ": " + label);
+            EXPECT_NEAR(std::stod(label), v, 1e-9 * std::max(1.0, std::fabs(v)));
+            EXPECT_FALSE(label.front() == '-' && std::stod(label) == 0.0);
+            EXPECT_TRUE(labels.insert(label).second);
+        }
+    }
+    // The floor only ever widens the step.
+    EXPECT_EQ(mpScale::TickValues(0.0, 100.0, 500, 50, 1.0), mpScale::TickValues(0.0, 100.0, 500, 50));
 }
 
 TEST(PlotKitTransform, WorldAndPixelsRoundTrip)
