@@ -92,6 +92,22 @@ wxNotebook* MakeNotebook(wxWindow* parent)
     wxSize minSize = kNotebookSize;
     minSize.IncTo(notebook->GetBestSize());
     notebook->SetMinSize(minSize);
+    // GTK gives a label its font only once the window has been on screen, so the
+    // captions of a page hidden at start were measured in the default font and
+    // would be cut short; a page measures its captions again when it is shown.
+    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [](wxBookCtrlEvent& event) {
+        event.Skip();
+        auto* book = static_cast<wxNotebook*>(event.GetEventObject());
+        const int selection = event.GetSelection();
+        if (!book || selection < 0 || static_cast<size_t>(selection) >= book->GetPageCount())
+            return;
+        wxWindow* page = book->GetPage(selection);
+        for (wxWindow* child : page->GetChildren()) {
+            if (dynamic_cast<wxStaticText*>(child))
+                child->InvalidateBestSize();
+        }
+        page->Layout();
+    });
     return notebook;
 }
 

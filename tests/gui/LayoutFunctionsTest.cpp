@@ -210,6 +210,35 @@ TEST_F(SecondaryContentTest, PopulationSelectionStartsEmptyAndGivesWayToALaterSi
     EXPECT_NE(frame->GetSizer(), top);
 }
 
+// GTK measures a label before its font has taken effect; whichever page the
+// technician opens, no caption of default size may come out narrower than its
+// text in its own font.
+TEST_F(FrameTest, CaptionsShowTheirWholeTextOnEveryPage)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+    };
+    frame->Show();
+    settle();
+    wxNotebook* notebook = frame->GetNotebook();
+    ASSERT_GE(notebook->GetPageCount(), 2u);
+    for (size_t page = notebook->GetPageCount(); page-- > 0;) {
+        notebook->SetSelection(page);
+        settle();
+        SCOPED_TRACE(notebook->GetPageText(page).ToStdString());
+        for (wxWindow* w : notebook->GetPage(page)->GetChildren()) {
+            auto* caption = dynamic_cast<wxStaticText*>(w);
+            if (!caption || caption->GetMinSize().x >= 0)
+                continue;
+            EXPECT_GE(caption->GetSize().x, caption->GetTextExtent(caption->GetLabel()).x)
+                << "'" << caption->GetLabel() << "'";
+        }
+    }
+}
+
 // The main frame fills its hidden secondary frames with these contents, and its
 // getters reach them through the whole window tree.
 TEST_F(FrameTest, SecondaryFramesHoldTheirContents)
