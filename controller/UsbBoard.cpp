@@ -225,49 +225,43 @@ void cUsbBoard::SetLowPin(int channel, uint8_t pin, bool high)
 
 // --- Single GPIO lines
 
+// One pin change as a transfer of its own; the flush result is not passed on.
+void cUsbBoard::SendLowPin(int channel, uint8_t pin, bool high)
+{
+    SetLowPin(channel, pin, high);
+    QueueLow(channel);
+    Flush(channel);
+}
+
 void cUsbBoard::StrobeB5Low()
 {
-    SetLowPin(kChannelB, kPinStrobeB5, false);
-    QueueLow(kChannelB);
-    Flush(kChannelB);
-    SetLowPin(kChannelB, kPinStrobeB5, true);
-    QueueLow(kChannelB);
-    Flush(kChannelB);
+    SendLowPin(kChannelB, kPinStrobeB5, false);
+    SendLowPin(kChannelB, kPinStrobeB5, true);
 }
 
 void cUsbBoard::SetB7High()
 {
-    SetLowPin(kChannelB, kPinProgramB7, true);
-    QueueLow(kChannelB);
-    Flush(kChannelB);
+    SendLowPin(kChannelB, kPinProgramB7, true);
 }
 
 void cUsbBoard::SetB7Low()
 {
-    SetLowPin(kChannelB, kPinProgramB7, false);
-    QueueLow(kChannelB);
-    Flush(kChannelB);
+    SendLowPin(kChannelB, kPinProgramB7, false);
 }
 
 void cUsbBoard::SetA5High()
 {
-    SetLowPin(kChannelA, kPinA5, true);
-    QueueLow(kChannelA);
-    Flush(kChannelA);
+    SendLowPin(kChannelA, kPinA5, true);
 }
 
 void cUsbBoard::SetA0High()
 {
-    SetLowPin(kChannelA, kPinClockA0, true);
-    QueueLow(kChannelA);
-    Flush(kChannelA);
+    SendLowPin(kChannelA, kPinClockA0, true);
 }
 
 void cUsbBoard::SetA0Low()
 {
-    SetLowPin(kChannelA, kPinClockA0, false);
-    QueueLow(kChannelA);
-    Flush(kChannelA);
+    SendLowPin(kChannelA, kPinClockA0, false);
 }
 
 void cUsbBoard::SetA1Low()

@@ -64,5 +64,6 @@ private:
     void QueueHigh(int channel);
     void QueueDivisor();
     void SetLowPin(int channel, uint8_t pin, bool high);
+    void SendLowPin(int channel, uint8_t pin, bool high);
     bool FailFrame();
 };

@@ -66,10 +66,5 @@ wxSizer* MakeSensorGroup(wxWindow* parent, int s)
 
 wxSizer* CreateKRV31AConfigPage(wxWindow* parent, bool callFit, bool setSizer)
 {
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    auto* sensorsRow = new wxBoxSizer(wxHORIZONTAL);
-    for (int s = 0; s < kSensorCount; ++s)
-        sensorsRow->Add(MakeSensorGroup(parent, s), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    top->Add(sensorsRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
-    return InstallLayout(parent, top, callFit, setSizer);
+    return ChipConfigPage(parent, callFit, setSizer, MakeSensorGroup);
 }

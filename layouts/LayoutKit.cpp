@@ -1,4 +1,6 @@
 #include "layouts/LayoutKit.h"
+
+#include "frame/State.h"
 #include "layouts/Layouts.h"
 
 #include <wx/arrstr.h>
@@ -66,6 +68,17 @@ void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit* bits, siz
             box->SetToolTip(Tr(bits[i].toolTip));
         column->Add(box, 0, wxRIGHT | wxTOP | wxBOTTOM, 5);
     }
+}
+
+wxSizer* ChipConfigPage(wxWindow* parent, bool callFit, bool setSizer,
+                        wxSizer* (*makeGroup)(wxWindow* parent, int sensor))
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* sensorsRow = new wxBoxSizer(wxHORIZONTAL);
+    for (int s = 0; s < kSensorCount; ++s)
+        sensorsRow->Add(makeGroup(parent, s), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
+    top->Add(sensorsRow, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    return InstallLayout(parent, top, callFit, setSizer);
 }
 
 } // namespace layout

@@ -62,4 +62,9 @@ void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit (&bits)[N]
     AddConfigBits(parent, column, bits, N, sensor);
 }
 
+// A chip configuration page: the two sensors' groups side by side, each built by
+// makeGroup(parent, sensor), installed as the layout-function flags say.
+wxSizer* ChipConfigPage(wxWindow* parent, bool callFit, bool setSizer,
+                        wxSizer* (*makeGroup)(wxWindow* parent, int sensor));
+
 } // namespace layout
