@@ -1,6 +1,9 @@
 #include "tests/support/GuiTest.h"
 
 #include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
@@ -149,12 +152,26 @@ void FailOnAssert(const wxString& file, int line, const wxString& func, const wx
 
 int main(int argc, char** argv)
 {
+    // Kept whole for a restart: the test framework strips its own flags from argv.
+    std::vector<char*> originalArgs(argv, argv + argc);
+    originalArgs.push_back(nullptr);
+
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();   // test discovery needs no display
     setenv("KORVA_USB", "simulated", 0);
     wxApp::SetInstance(new TestApp());
     if (!wxEntryStart(argc, argv)) {
+        // A loaded X server now and then refuses a connection. The toolkit cannot
+        // be started twice in one process, so a fresh process tries again.
+        const char* tries = getenv("KORVA_TOOLKIT_RETRIES");
+        const int retries = tries ? atoi(tries) : 0;
+        if (retries < 3) {
+            fprintf(stderr, "cannot start the toolkit, trying again\n");
+            setenv("KORVA_TOOLKIT_RETRIES", std::to_string(retries + 1).c_str(), 1);
+            sleep(1);
+            execv("/proc/self/exe", originalArgs.data());
+        }
         fprintf(stderr, "cannot start the toolkit (is there a display?)\n");
         return 1;
     }
