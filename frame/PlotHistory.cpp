@@ -1,6 +1,7 @@
 // The plot history: one point per reading cycle for every series, kept for the
 // last stretch of cycles, and its reset.
 #include "frame/PlotHistory.h"
+#include "frame/ConfigControls.h"
 
 #include <array>
 
@@ -66,10 +67,9 @@ bool PlotHistoryDropsOldest(double cycleCount)
 
 int PlotRecordBase(int displaySelection)
 {
-    // Nothing selected still means the one socket there is.
-    const int socket = displaySelection < 0 ? 0 : displaySelection;
-    const int base = 2 * socket;
-    return base + 1 < kSensorCount ? base : -1;
+    // Both sensors of the shown socket must have records.
+    const int socket = ShownSocket(displaySelection);
+    return SensorIndexForSocket(socket, 1) >= 0 ? SensorIndexForSocket(socket, 0) : -1;
 }
 
 void cMainFrame::UpdatePlots()

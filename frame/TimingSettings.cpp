@@ -4,6 +4,7 @@
 
 #include "frame/Conversion.h"
 #include "frame/MainFrame.h"
+#include "frame/ConfigControls.h"
 #include "frame/RegisterMap.h"
 #include "frame/Timing.h"
 
@@ -46,7 +47,7 @@ void cMainFrame::ApplyTimingSettings()
                             GetWindowTimeCombo(s)->GetSelection(), rec.gateSpinMs);
     }
 
-    const int socket = GetDisplayCombo()->GetSelection();
+    const int socket = ShownSocket(GetDisplayCombo()->GetSelection());
     for (int s = 0; s < kSensorCount; ++s) {
         const double baseGateMs = g_sensor[ShownRecord(socket, s)].baseGateMs;
         wxComboBox* combo = GetWindowTimeCombo(s);
