@@ -92,6 +92,34 @@ public:
     void ResetPlotHistory();
     void OnClearPlots(wxCommandEvent& event);
 
+    // --- Printing, preview, screenshots and about box
+    void OnPlotAbout(wxCommandEvent& event);
+    void OnPlotPrint(wxCommandEvent& event);
+    void OnPlotPrintPreview(wxCommandEvent& event);
+    void OnPlotSaveScreenshot(wxCommandEvent& event);
+
+    // --- Compensation files and Set to Zero
+    void OnLoadCompensationFile(wxCommandEvent& event);
+    void OnSetToZero(wxCommandEvent& event);
+
+    // --- Recharge controls
+    void OnAutoTarget(wxCommandEvent& event);
+    void OnChargeAll(wxCommandEvent& event);
+    void OnForceAll(wxCommandEvent& event);
+
+    // --- Serial numbers and zapping
+    void OnManualSelection(wxCommandEvent& event);
+    void OnProposeSn(wxCommandEvent& event);
+    void OnProgramZap(wxCommandEvent& event);
+
+    // --- Population selection
+    void OnProposePopulation(wxCommandEvent& event);
+    void OnPopulationOk(wxCommandEvent& event);
+
+    // --- Test chip
+    void OnStart1to15(wxCommandEvent& event);
+    void OnStart0(wxCommandEvent& event);
+
     // --- Log files
     void OpenLogFiles();
     void WriteLogLine();

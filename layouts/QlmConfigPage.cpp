@@ -1,0 +1,8 @@
+#include "layouts/Layouts.h"
+
+#include <wx/sizer.h>
+
+wxSizer* CreateQLMConfigPage(wxWindow* parent, bool callFit, bool setSizer)
+{
+    return InstallLayout(parent, new wxBoxSizer(wxVERTICAL), callFit, setSizer);
+}
