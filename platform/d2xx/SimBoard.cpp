@@ -701,6 +701,13 @@ void UnpinRegister(int chip, int address)
         c->UnpinRegister(static_cast<uint8_t>(address));
 }
 
+void SetTestChipStatus(uint8_t status)
+{
+    constexpr int kTestChip = 1;
+    constexpr int kStatusRegister = 0x19;
+    PinRegister(kTestChip, kStatusRegister, status);
+}
+
 } // namespace sim
 
 namespace d2xx {

@@ -153,4 +153,9 @@ void     WriteRegister(int chip, int address, uint8_t value);     // as an SPI w
 void     PinRegister(int chip, int address, uint8_t value);       // reads answer value until unpinned
 void     UnpinRegister(int chip, int address);
 
+// --- The test chip's status byte: register 0x19 at sensor 1's select reads 0 (an
+// autocharge whose stop signal came in time) unless a test sets it non-zero to play
+// a charge time-out. Kept until Reset() or SetChipKind().
+void     SetTestChipStatus(uint8_t status);
+
 } // namespace sim

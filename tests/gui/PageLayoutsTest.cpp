@@ -60,6 +60,23 @@ TEST_F(MainPanelTest, ControlsHaveTheirKindLabelAndPage)
         {kKrv31a,       ID_KRV31A_NCHP + 1,        wxCLASSINFO(wxCheckBox),   "NCHP"},
         {kKrv31a,       ID_KRV31A_EPWR + 1,        wxCLASSINFO(wxCheckBox),   "EPWR"},
         {kKrv31a,       ID_KRV31A_SET + 1,         wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kQlm,          ID_QLM_E9S,                wxCLASSINFO(wxCheckBox),   "E9S"},
+        {kQlm,          ID_QLM_NASNR + 1,          wxCLASSINFO(wxCheckBox),   "NASNR"},
+        {kQlm,          ID_QLM_EBWR,               wxCLASSINFO(wxCheckBox),   "EBWR"},
+        {kQlm,          ID_QLM_SWSR + 1,           wxCLASSINFO(wxCheckBox),   "SWSR"},
+        {kQlm,          ID_QLM_REF + 1,            wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kPx4410,       ID_PX4410_E16N1,           wxCLASSINFO(wxCheckBox),   "E16N1"},
+        {kPx4410,       ID_PX4410_EGLOB,           wxCLASSINFO(wxCheckBox),   "EGLOB"},
+        {kPx4410,       ID_PX4410_NSTBY,           wxCLASSINFO(wxCheckBox),   "NSTBY"},
+        {kPx4410,       ID_PX4410_WINDOW_TIME,     wxCLASSINFO(wxComboBox),   nullptr},
+        {kPx4410,       ID_PX4410_TKR,             wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kPx4410,       ID_PX4410_TK,              wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kPx4410,       ID_PX4410_ROWHNL,          wxCLASSINFO(wxCheckBox),   "ROWHNL"},
+        {kPx4410,       ID_PX4410_ECOL,            wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kPx4410,       ID_PX4410_EGRP,            wxCLASSINFO(wxSpinCtrl),   nullptr},
+        {kPx4410,       ID_PX4410_ENVB,            wxCLASSINFO(wxCheckBox),   "ENVB"},
+        {kPx4410,       ID_PX4410_START_1_TO_15,   wxCLASSINFO(wxButton),     "START 1..15"},
+        {kPx4410,       ID_PX4410_START_0,         wxCLASSINFO(wxButton),     "START 0"},
         {kCompensation, ID_COMPENSATION + 1,       wxCLASSINFO(wxCheckBox),   "Enable Compensation"},
         {kCompensation, ID_THERMOMETER + 1,        wxCLASSINFO(wxCheckBox),   "Enable Compensation"},
         {kCompensation, ID_AVERAGING,              wxCLASSINFO(wxCheckBox),   "Enable Averaging"},
@@ -84,6 +101,7 @@ TEST_F(MainPanelTest, SharedCaptionsKeepTheirTextsAndTrailingBlanks)
     struct Shared {
         int page;
         const char* text;
+        int boldSize = 0;   // 0: not checked here
     };
     const Shared cases[] = {
         {kMainPanel,    "KORVA"},
@@ -98,6 +116,7 @@ TEST_F(MainPanelTest, SharedCaptionsKeepTheirTextsAndTrailingBlanks)
         {kCompensation, "Set to Zero"},
         {kCompensation, "Average window    "},
         {kCompensation, "Thermometer offset  "},
+        {kQlm,          "QLM AUN NO LISTO!!!!!!!!", 12},
     };
     for (const Shared& c : cases) {
         const wxString text = wxString::FromUTF8(c.text);
@@ -105,6 +124,10 @@ TEST_F(MainPanelTest, SharedCaptionsKeepTheirTextsAndTrailingBlanks)
         for (wxWindow* w : PageWindow(c.page)->GetChildren()) {
             if (w->GetId() == ID_CAPTION && w->GetLabel() == text) {
                 EXPECT_TRUE(w->IsKindOf(wxCLASSINFO(wxStaticText)));
+                if (c.boldSize) {
+                    EXPECT_EQ(w->GetFont().GetPointSize(), c.boldSize);
+                    EXPECT_EQ(w->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+                }
                 ++found;
             }
         }
@@ -116,6 +139,12 @@ TEST_F(MainPanelTest, UnusedIdsFindNothing)
 {
     for (int id : {20205, 20206, 30140, 30141, 30155, 30156, 30160, 30161, 31050, 31051})
         EXPECT_EQ(frame->FindWindow(id), nullptr) << id;
+    // The PX4410 page has one set of controls, no per-sensor ids and not a single caption.
+    for (wxWindow* w : PageWindow(kPx4410)->GetChildren()) {
+        EXPECT_NE(w->GetId(), ID_CAPTION);
+        EXPECT_TRUE(w->GetId() < 0 || (w->GetId() >= ID_PX4410_E16N1 && w->GetId() <= ID_PX4410_START_0))
+            << w->GetId();
+    }
 }
 
 TEST_F(MainPanelTest, WindowTimeCombosDifferPerSensor)
@@ -145,6 +174,8 @@ TEST_F(MainPanelTest, CombosStartEmptyWithTheirChoices)
         {ID_SENS + 1,               {"HSENS", "LSENS", "Unknown"},                        65},
         {ID_KRV21A_OUTPUT_MODE,     {"Recharge in process", "Measurent ready"},           120},
         {ID_COMPENSATION_MODE + 1,  {"Linear", "Lookup table"},                           160},
+        {ID_PX4410_WINDOW_TIME,     {"1s", "0.5s", "0.25s", "0.125s", "0.625s", "0.3125s", "0.15625s",
+                                     "0.78125s"},                                         65},
     };
     for (const Combo& c : cases) {
         SCOPED_TRACE(c.id);
@@ -175,6 +206,12 @@ TEST_F(MainPanelTest, SpinControlsHaveTheirRanges)
         {ID_SENSITIVITY + 1,        1, 1000, 300, 50},
         {ID_AVERAGE_WINDOW,         1, 255,  50,  50},
         {ID_THERMOMETER_OFFSET + 1, 0, 128,  0,   50},
+        {ID_QLM_REF,                0, 1023, 0,   50},
+        {ID_QLM_REF + 1,            0, 1023, 0,   50},
+        {ID_PX4410_TKR,             0, 3,    0,   50},
+        {ID_PX4410_TK,              0, 63,   0,   50},
+        {ID_PX4410_ECOL,            0, 15,   0,   50},
+        {ID_PX4410_EGRP,            0, 3,    0,   50},
     };
     for (const Spin& c : cases) {
         SCOPED_TRACE(c.id);
@@ -208,6 +245,12 @@ TEST_F(MainPanelTest, InitialCheckedAndDisabledStates)
         {ID_KRV31A_EPWR,      true,  false},
         {ID_COMPENSATION,     true,  false},
         {ID_THERMOMETER + 1,  true,  false},
+        {ID_QLM_E9S,          true,  false},
+        {ID_QLM_SWSR + 1,     true,  false},
+        {ID_PX4410_E16N1,     true,  false},
+        {ID_PX4410_NSTBY,     true,  false},
+        {ID_PX4410_ROWHNL,    true,  false},
+        {ID_PX4410_ENVB,      true,  false},
     };
     for (const State& c : checks) {
         SCOPED_TRACE(c.id);
@@ -218,7 +261,8 @@ TEST_F(MainPanelTest, InitialCheckedAndDisabledStates)
     }
     for (int id : std::initializer_list<int>{ID_LOG_FILE_TEXT, ID_LOG_SPEED_TEXT, ID_CHARGE_STATE, ID_CHARGE_STATE + 1})
         EXPECT_FALSE(frame->FindWindow(id)->IsEnabled()) << id;
-    for (int id : std::initializer_list<int>{ID_SYSTEM_CLK_TEXT, ID_GATE_TIME_SPIN, ID_CHARGE_ALL, ID_START_READING, ID_LUT_TEXT + 1})
+    for (int id : std::initializer_list<int>{ID_SYSTEM_CLK_TEXT, ID_GATE_TIME_SPIN, ID_CHARGE_ALL, ID_START_READING, ID_LUT_TEXT + 1,
+                                             ID_PX4410_START_1_TO_15, ID_PX4410_START_0, ID_QLM_REF + 1})
         EXPECT_TRUE(frame->FindWindow(id)->IsEnabled()) << id;
 }
 
@@ -277,6 +321,11 @@ TEST_F(MainPanelTest, FontsFollowTheTables)
         {ID_LOG_SPEED_AUTO,         wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
         {ID_KRV31A_NCHP,            wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
         {ID_LOAD_COMPENSATION_FILE, wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
+        {ID_QLM_SWSR + 1,           wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
+        {ID_PX4410_E16N1,           wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
+        {ID_PX4410_WINDOW_TIME,     wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
+        {ID_PX4410_EGRP,            wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
+        {ID_PX4410_START_0,         wxFONTFAMILY_UNKNOWN, 0,  wxFONTWEIGHT_NORMAL},
     };
     for (const Font& c : cases) {
         SCOPED_TRACE(c.id);
@@ -311,6 +360,15 @@ TEST_F(MainPanelTest, GroupBoxesAreUnnumberedBoldAndHoldNoChildren)
         {kKrv31a,       "SET",                   10, 2},
         {kCompensation, "L.U.T.",                10, 2},
         {kCompensation, "Thermometer Sensor 1",  12, 1},
+        {kQlm,          "Sensor 0",              12, 1},
+        {kQlm,          "Sensor 1",              12, 1},
+        {kQlm,          "REF",                   10, 2},
+        {kPx4410,       "CONFIG",                12, 1},
+        {kPx4410,       "CHARGE",                12, 1},
+        {kPx4410,       "TKR",                   10, 1},
+        {kPx4410,       "TK",                    10, 1},
+        {kPx4410,       "ECOL",                  10, 1},
+        {kPx4410,       "EGRP",                  10, 1},
     };
     for (const Group& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -348,8 +406,8 @@ TEST_F(MainPanelTest, ToolTips)
     for (const Tip& c : cases)
         EXPECT_EQ(frame->FindWindow(c.id)->GetToolTipText(), c.text) << c.id;
 
-    // NCHP's is the only tool tip on either chip page.
-    for (int page : {kKrv21a, kKrv31a}) {
+    // NCHP's is the only tool tip on the chip and test-chip pages.
+    for (int page : {kKrv21a, kKrv31a, kQlm, kPx4410}) {
         for (wxWindow* w : PageWindow(page)->GetChildren()) {
             if (w->GetId() != ID_KRV31A_NCHP && w->GetId() != ID_KRV31A_NCHP + 1) {
                 EXPECT_TRUE(w->GetToolTipText().empty()) << w->GetId();
@@ -418,12 +476,50 @@ TEST_F(MainPanelTest, SensorOneIsBuiltBeforeSensorTwo)
         {ID_LUT_TEXT, ID_COMPENSATION},
         {ID_CHARGE_GAUGE, ID_RECHARGE_THRESHOLD},
         {ID_WINDOW_MODE, ID_WINDOW_TIME},
+        {ID_QLM_REF, ID_QLM_E9S + 1},
+        {ID_QLM_SWSR, ID_QLM_REF},
     };
     for (const Order& c : cases) {
         const int before = CreationIndex(c.lastOfFirst);
         const int after = CreationIndex(c.firstOfSecond);
         ASSERT_GE(before, 0) << c.lastOfFirst;
         EXPECT_LT(before, after) << c.lastOfFirst << " vs " << c.firstOfSecond;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A field's spin control sits in the group that names it, not in a neighbour's.
+TEST_F(MainPanelTest, FieldSpinsSitInTheirGroups)
+{
+    struct Field {
+        int id;
+        const char* group;
+    };
+    const Field cases[] = {
+        {ID_KRV31A_SET + 1,  "SET"},
+        {ID_QLM_REF,         "REF"},
+        {ID_QLM_REF + 1,     "REF"},
+        {ID_PX4410_TKR,      "TKR"},
+        {ID_PX4410_TK,       "TK"},
+        {ID_PX4410_ECOL,     "ECOL"},
+        {ID_PX4410_EGRP,     "EGRP"},
+    };
+    for (const Field& c : cases) {
+        auto* group = dynamic_cast<wxStaticBoxSizer*>(frame->FindWindow(c.id)->GetContainingSizer());
+        ASSERT_NE(group, nullptr) << c.id;
+        EXPECT_EQ(group->GetStaticBox()->GetLabel(), c.group) << c.id;
+    }
+}
+
+// The test-chip page is built in the order of its table, which is its id order.
+TEST_F(MainPanelTest, Px4410ControlsAreCreatedInIdOrder)
+{
+    for (int id = ID_PX4410_E16N1; id < ID_PX4410_START_0; ++id) {
+        ASSERT_GE(CreationIndex(id), 0) << id;
+        EXPECT_LT(CreationIndex(id), CreationIndex(id + 1)) << id;
     }
 }
 

@@ -368,10 +368,21 @@ TEST_F(FrameTest, PerSensorGettersFindTheirControlsForBothSensors)
             frame->GetCompensationCheck(s), frame->GetCompensationModeCombo(s), frame->GetLinearAText(s),
             frame->GetLinearBText(s), frame->GetSensitivitySpin(s), frame->GetThermometerOffsetSpin(s),
             frame->GetAveragingCheck(s), frame->GetAverageWindowSpin(s), frame->GetThermometerCheck(s),
-            frame->GetFormulaLabel(s), frame->GetLutText(s), frame->GetZeroOffsetText(s)};
+            frame->GetFormulaLabel(s), frame->GetLutText(s), frame->GetZeroOffsetText(s),
+            frame->GetQlmE9sCheck(s), frame->GetQlmSnrfCheck(s), frame->GetQlmNeidcmCheck(s),
+            frame->GetQlmEnoscCheck(s), frame->GetQlmNelfCheck(s), frame->GetQlmEntempCheck(s),
+            frame->GetQlmNebufCheck(s), frame->GetQlmNasnrCheck(s), frame->GetQlmEbwrCheck(s),
+            frame->GetQlmSwsrCheck(s), frame->GetQlmRefSpin(s)};
         for (size_t i = 0; i < controls.size(); ++i)
             EXPECT_NE(controls[i], nullptr) << "control " << i << " of sensor " << s;
     }
     EXPECT_NE(frame->GetDataMatrixList(), nullptr);
     EXPECT_NE(frame->GetProcedureRadio(), nullptr);
+    const std::vector<wxWindow*> testChipControls = {
+        frame->GetPx4410E16n1Check(), frame->GetPx4410EglobCheck(), frame->GetPx4410NstbyCheck(),
+        frame->GetPx4410WindowTimeCombo(), frame->GetPx4410TkrSpin(), frame->GetPx4410TkSpin(),
+        frame->GetPx4410RowhnlCheck(), frame->GetPx4410EcolSpin(), frame->GetPx4410EgrpSpin(),
+        frame->GetPx4410EnvbCheck(), frame->GetPx4410Start1to15Button(), frame->GetPx4410Start0Button()};
+    for (size_t i = 0; i < testChipControls.size(); ++i)
+        EXPECT_NE(testChipControls[i], nullptr) << "test-chip control " << i;
 }
