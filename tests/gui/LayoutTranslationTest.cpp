@@ -120,6 +120,7 @@ TEST_F(TranslatedPanelTest, TextsGoThroughTheCatalogue)
     EXPECT_EQ(Get<wxCheckBox>(ID_ECH + 1)->GetLabel(), "ech");
     EXPECT_EQ(Get<wxComboBox>(ID_WINDOW_TIME + 1)->GetString(0), "1 s");
     EXPECT_EQ(Get<wxComboBox>(ID_WINDOW_TIME)->GetString(0), "1s (n*Tclk)");
+    EXPECT_EQ(Get<wxComboBox>(ID_PX4410_WINDOW_TIME)->GetString(0), "1 s");
     EXPECT_EQ(Get<wxCheckBox>(ID_KRV31A_NCHP + 1)->GetToolTipText(), "Bomba");
     EXPECT_EQ(Get<wxTextCtrl>(ID_LOG_FILE_TEXT)->GetValue(), "KRV-T");
     EXPECT_EQ(Get<wxTextCtrl>(ID_LINEAR_B)->GetValue(), "cero");
@@ -145,7 +146,7 @@ TEST_F(TranslatedPanelTest, SpinTextsAndEmptyTextsAreNotLookedUp)
     EXPECT_EQ(Get<wxSpinCtrl>(ID_SENSITIVITY + 1)->GetValue(), 300);
     // Looking up "" would give the catalogue's header instead of an empty value.
     for (int id : std::initializer_list<int>{ID_DISPLAY_COMBO, ID_CHARGE_MODE, ID_WINDOW_TIME + 1, ID_KRV21A_OUTPUT_MODE + 1,
-                   ID_COMPENSATION_MODE})
+                   ID_COMPENSATION_MODE, ID_PX4410_WINDOW_TIME})
         EXPECT_EQ(Get<wxComboBox>(id)->GetValue(), "") << id;
 }
 
