@@ -350,6 +350,13 @@ public:
 
     double Now() const { return m_now; }
 
+    std::deque<uint8_t>* ReceiveBuffer(int channel)
+    {
+        if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
+            return nullptr;
+        return &m_devices[channel]->engine.Received();
+    }
+
     // --- Wiring
 
     void LowPinsChanged(int channel, uint8_t oldValue, uint8_t oldDir, bool byClocking) override
@@ -699,6 +706,18 @@ void UnpinRegister(int chip, int address)
 {
     if (Chip* c = TheBoard().ChipAt(chip))
         c->UnpinRegister(static_cast<uint8_t>(address));
+}
+
+size_t PendingBytes(int channel)
+{
+    const std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel);
+    return buffer ? buffer->size() : 0;
+}
+
+void DropPending(int channel)
+{
+    if (std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel))
+        buffer->clear();
 }
 
 } // namespace sim

@@ -153,4 +153,9 @@ void     WriteRegister(int chip, int address, uint8_t value);     // as an SPI w
 void     PinRegister(int chip, int address, uint8_t value);       // reads answer value until unpinned
 void     UnpinRegister(int chip, int address);
 
+// --- Below the D2XX calls, for the USB stand-in: the bytes a channel holds for
+// the host, read without a library call (no trace line, no transfer counted)
+size_t PendingBytes(int channel);
+void   DropPending(int channel);   // the chip's receive buffer purged
+
 } // namespace sim
