@@ -350,6 +350,15 @@ public:
 
     double Now() const { return m_now; }
 
+    void PassTime(double ms)
+    {
+        SyncCall();
+        if (ms <= 0.0)
+            return;
+        m_now += ms / 1000.0;
+        m_wallStart -= ToDuration(ms / 1000.0);
+    }
+
     std::deque<uint8_t>* ReceiveBuffer(int channel)
     {
         if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
@@ -713,6 +722,8 @@ size_t PendingBytes(int channel)
     const std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel);
     return buffer ? buffer->size() : 0;
 }
+
+void PassTime(double ms) { TheBoard().PassTime(ms); }
 
 void DropPending(int channel)
 {

@@ -22,8 +22,9 @@
 //   Each IN transfer with data is one read on the board ("A< ..").
 //
 // Time
-//   The latency wait is not slept: it moves the board's own clock on, so the
-//   chips see the time pass while a test or benchmark runs at full speed.
+//   The latency wait is not slept: the board's own clock moves on by it, and
+//   stays that much ahead of the wall clock, so the chips see the time pass as
+//   on a real board while a test or benchmark runs at full speed.
 //
 // Vendor requests
 //   Reset (and the purges), modem control, flow control, baud rate, data
@@ -429,11 +430,11 @@ private:
             const double timerStart = fullPackets > 0 ? now : channel.lastPacketMs;
             sentAt = std::max(now, timerStart + channel.latencyMs);
             if (timeoutMs != 0 && sentAt - now > timeoutMs) {
-                sim::AdvanceTime(timeoutMs);
+                sim::PassTime(timeoutMs);
                 return LIBUSB_ERROR_TIMEOUT;
             }
             if (sentAt > now)
-                sim::AdvanceTime(sentAt - now);
+                sim::PassTime(sentAt - now);
         }
         channel.lastPacketMs = sentAt;
 
