@@ -51,6 +51,7 @@
 // must not meet the program's own copy of it.
 #pragma GCC visibility push(default)
 #include <libusb.h>
+extern "C" double korva_usb_standin_latency_ms();
 #pragma GCC visibility pop
 
 #include "platform/d2xx/Backend.h"
@@ -330,6 +331,8 @@ public:
         m_completed.erase(std::remove(m_completed.begin(), m_completed.end(), transfer), m_completed.end());
     }
 
+    double LatencyWaitedMs() const { return m_latencyWaitedMs; }
+
     size_t CompletedCount() const { return m_completed.size(); }
 
     libusb_transfer* TakeCompleted()
@@ -433,8 +436,10 @@ private:
                 sim::PassTime(timeoutMs);
                 return LIBUSB_ERROR_TIMEOUT;
             }
-            if (sentAt > now)
+            if (sentAt > now) {
                 sim::PassTime(sentAt - now);
+                m_latencyWaitedMs += sentAt - now;
+            }
         }
         channel.lastPacketMs = sentAt;
 
@@ -461,6 +466,7 @@ private:
     std::recursive_mutex m_lock;
     const int m_chips;
     int m_generation = 0;
+    double m_latencyWaitedMs = 0.0;   // board time spent waiting for latency timers
     ChannelState m_channels[kMaxChips][kInterfaces];
     std::deque<libusb_transfer*> m_completed;
 };
@@ -785,6 +791,14 @@ int LIBUSB_CALL libusb_handle_events_timeout_completed(libusb_context*, struct t
 int LIBUSB_CALL libusb_handle_events_timeout(libusb_context* ctx, struct timeval* tv)
 {
     return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
+}
+
+// Not libusb: how much board time the latency timers have cost so far, for a
+// benchmark that puts it beside the wall-clock time of the same work.
+double korva_usb_standin_latency_ms()
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return TheBus().LatencyWaitedMs();
 }
 
 } // extern "C"

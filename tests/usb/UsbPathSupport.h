@@ -4,6 +4,7 @@
 // D2XX layer. The child's board writes its trace to a file the parent reads.
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,5 +38,6 @@ long CountedTransfers(const std::vector<std::string>& trace);
 std::vector<std::string> LinesWith(const std::vector<std::string>& trace, const std::string& part);
 
 const char* PathName(Path path);
+inline void PrintTo(Path path, std::ostream* os) { *os << PathName(path); }
 
 } // namespace usbpath

@@ -331,6 +331,8 @@ struct ChipCase {
     const char* chip;
 };
 
+void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip; }
+
 class UsbPathReading : public ::testing::TestWithParam<ChipCase> {};
 
 TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
@@ -384,6 +386,8 @@ struct BusCase {
     const char* chips;
 };
 
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.chips << " FTDI chips"; }
+
 class UsbPathBus : public ::testing::TestWithParam<BusCase> {};
 
 // The controller takes exactly two devices; every interface of every FTDI chip
@@ -406,6 +410,8 @@ struct RawCase {
     const char* scenario;
     const char* unplugAfter;   // nullptr: the cable stays in
 };
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.scenario; }
 
 class UsbPathRaw : public ::testing::TestWithParam<RawCase> {};
 
