@@ -9,7 +9,6 @@
 #include "tests/support/GuiTest.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libusb.h>
@@ -37,45 +36,59 @@ std::string Joined(const std::vector<std::string>& lines)
     return text;
 }
 
-// Where two lists of lines part, or "" when they do not.
-std::string Difference(const std::vector<std::string>& usb, const std::vector<std::string>& simulated)
+std::vector<unsigned> Bytes(const std::string& line)
 {
-    const size_t n = std::min(usb.size(), simulated.size());
-    for (size_t i = 0; i <= n; ++i) {
-        if (i == n && usb.size() == simulated.size())
-            return "";
-        const std::string a = i < usb.size() ? usb[i] : "(end)";
-        const std::string b = i < simulated.size() ? simulated[i] : "(end)";
-        if (a != b)
-            return "line " + std::to_string(i) + "\n  real path:  " + a.substr(0, 120)
-                + "\n  simulated:  " + b.substr(0, 120);
-    }
-    return "";
+    std::vector<unsigned> bytes;
+    for (size_t at = 3; at + 2 <= line.size(); at += 3)
+        bytes.push_back(static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16)));
+    return bytes;
 }
 
 // The chips count oscillator edges between two instants of the board's clock.
 // Where those instants fall differs between the paths (on the real one reads
 // wait for the latency timer, on the simulated board waits pass at once), so
-// in a burst read of the status registers the counts (REFCNT at 0x03-0x05,
-// SENSCNT at 0x06-0x08, flags kept) may differ, and nothing else may.
-std::vector<std::string> WithoutCounts(std::vector<std::string> transfers)
+// in a burst read of the status registers a count (REFCNT at 0x03-0x05, SENSCNT
+// at 0x06-0x08) may be one edge apart. Its flags, and every other byte, may not.
+bool SameTransfer(const std::string& usb, const std::string& simulated)
 {
-    constexpr size_t kHead = 3;    // "A< "
-    constexpr size_t kByte = 3;    // "XX "
-    const std::pair<int, unsigned> kCountBytes[] = {{3, 0x00}, {4, 0x00}, {5, 0xFC},
-                                                    {6, 0x00}, {7, 0x00}, {8, 0xFC}};
-    for (auto& line : transfers) {
-        if (line[1] != '<' || line.size() < kHead + 9 * kByte)
+    if (usb == simulated)
+        return true;
+    if (usb.compare(0, 3, "A< ") != 0 || simulated.compare(0, 3, "A< ") != 0)
+        return false;
+    const std::vector<unsigned> a = Bytes(usb), b = Bytes(simulated);
+    if (a.size() != b.size() || a.size() < 9)
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool countByte = i >= 3 && i <= 8;
+        const unsigned mask = countByte ? 0xFC : 0xFF;   // the top of a count: bits 0-1 of 0x05 and 0x08
+        if (countByte && i != 5 && i != 8)
             continue;
-        for (const auto& [index, keep] : kCountBytes) {
-            const size_t at = kHead + index * kByte;
-            const unsigned value = std::stoul(line.substr(at, 2), nullptr, 16) & keep;
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", value);
-            line.replace(at, 2, hex);
-        }
+        if ((a[i] & mask) != (b[i] & mask))
+            return false;
     }
-    return transfers;
+    for (size_t low : {3, 6}) {
+        const long countA = a[low] | a[low + 1] << 8 | (a[low + 2] & 0x03) << 16;
+        const long countB = b[low] | b[low + 1] << 8 | (b[low + 2] & 0x03) << 16;
+        if (std::labs(countA - countB) > 1)
+            return false;
+    }
+    return true;
+}
+
+// Where the real path's transfers part from the simulated board's, or "".
+std::string Difference(const std::vector<std::string>& usb, const std::vector<std::string>& simulated,
+                       bool countsMayDiffer = false)
+{
+    const size_t n = std::max(usb.size(), simulated.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string a = i < usb.size() ? usb[i] : "(end)";
+        const std::string b = i < simulated.size() ? simulated[i] : "(end)";
+        if (a == b || (countsMayDiffer && SameTransfer(a, b)))
+            continue;
+        return "line " + std::to_string(i) + "\n  real path:  " + a.substr(0, 120)
+            + "\n  simulated:  " + b.substr(0, 120);
+    }
+    return "";
 }
 
 std::string Scenario(const char* name)
@@ -347,7 +360,7 @@ TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
     const auto transfers = TransferLines(usb.trace);
     // Three ticks of two burst reads each, on top of the start-up reads.
     EXPECT_GE(LinesWith(transfers, "A<").size(), 8u);
-    EXPECT_EQ(Difference(WithoutCounts(transfers), WithoutCounts(TransferLines(simulated.trace))), "");
+    EXPECT_EQ(Difference(transfers, TransferLines(simulated.trace), true), "");
     // The vendor requests reach the chip as the D2XX calls do.
     EXPECT_EQ(Difference(LinesWith(usb.trace, ": bitmode"), LinesWith(simulated.trace, ": bitmode")), "");
     EXPECT_EQ(Difference(LinesWith(usb.trace, ": latency"), LinesWith(simulated.trace, ": latency")), "");
