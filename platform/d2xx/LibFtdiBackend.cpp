@@ -1,6 +1,9 @@
-// The D2XX-shaped calls on a real board, through libftdi1. The board's chip is
-// an FT2232-class chip: its two interfaces show as device 0 (channel A) and
-// device 1 (channel B), as the vendor library numbers them.
+// The D2XX-shaped calls on a real board, through libftdi1. Devices are counted
+// and numbered as the vendor library does: every interface of every FTDI chip
+// on the bus is one device, chip by chip in bus order. On the board's FT2232
+// alone that makes device 0 channel A and device 1 channel B; with a second
+// FTDI chip plugged in the count is no longer two, and the controller refuses
+// a bus on which it cannot tell which chip is the board.
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -16,13 +19,32 @@
 namespace d2xx {
 namespace {
 
-constexpr int   kFtdiVendor = 0x0403;
-constexpr int   kFt2232Product = 0x6010;
-constexpr DWORD kChannelsPerChip = 2;
+// Vendor and product 0 ask libftdi1 for every chip with one of FTDI's own ids.
+constexpr int   kAnyFtdiVendor = 0;
+constexpr int   kAnyFtdiProduct = 0;
+constexpr ftdi_interface kInterfaceOf[] = {INTERFACE_A, INTERFACE_B, INTERFACE_C, INTERFACE_D};
+constexpr int   kMaxInterfaces = 4;
 // The vendor library waits for ever by default; a pulled cable must not hang the
 // program, so reads give up after this long and report what has arrived.
 constexpr auto  kReadTimeout = std::chrono::milliseconds(1000);
 constexpr int   kFetchSize = 4096;
+
+// One device as the vendor library counts it: an interface of a chip.
+struct Location {
+    uint8_t bus = 0;
+    uint8_t address = 0;
+    int     interface = 0;
+};
+
+int InterfaceCount(libusb_device* dev)
+{
+    libusb_config_descriptor* config = nullptr;
+    if (libusb_get_config_descriptor(dev, 0, &config) < 0 || config == nullptr)
+        return 1;   // a chip that hides its configuration still has one interface
+    const int count = std::clamp<int>(config->bNumInterfaces, 1, kMaxInterfaces);
+    libusb_free_config_descriptor(config);
+    return count;
+}
 
 struct Device {
     ftdi_context*        ctx = nullptr;
@@ -34,36 +56,27 @@ public:
     FT_STATUS CreateDeviceInfoList(DWORD* numDevices) override
     {
         *numDevices = 0;
-        m_located = false;
-        ftdi_context* ctx = ftdi_new();
-        if (ctx == nullptr)
-            return FT_OTHER_ERROR;
-        ftdi_device_list* list = nullptr;
-        const int found = ftdi_usb_find_all(ctx, &list, kFtdiVendor, kFt2232Product);
-        if (found > 0 && list != nullptr) {
-            m_bus = libusb_get_bus_number(list->dev);
-            m_address = libusb_get_device_address(list->dev);
-            m_located = true;
-            *numDevices = kChannelsPerChip;
-        }
-        ftdi_list_free(&list);
-        ftdi_free(ctx);
-        return found < 0 ? FT_OTHER_ERROR : FT_OK;
+        const FT_STATUS status = Enumerate();
+        *numDevices = static_cast<DWORD>(m_locations.size());
+        return status;
     }
 
     FT_STATUS Open(int deviceNumber, FT_HANDLE* handle) override
     {
-        if (deviceNumber < 0 || deviceNumber >= static_cast<int>(kChannelsPerChip))
+        // D2XX lets a program open by number without listing first.
+        if (m_locations.empty() && Enumerate() != FT_OK)
+            return FT_OTHER_ERROR;
+        if (deviceNumber < 0 || deviceNumber >= static_cast<int>(m_locations.size()))
             return FT_DEVICE_NOT_FOUND;
+        const Location& where = m_locations[deviceNumber];
         ftdi_context* ctx = ftdi_new();
         if (ctx == nullptr)
             return FT_INSUFFICIENT_RESOURCES;
-        if (ftdi_set_interface(ctx, deviceNumber == 0 ? INTERFACE_A : INTERFACE_B) < 0) {
+        if (ftdi_set_interface(ctx, kInterfaceOf[where.interface]) < 0) {
             ftdi_free(ctx);
             return FT_OTHER_ERROR;
         }
-        const int rc = m_located ? ftdi_usb_open_bus_addr(ctx, m_bus, m_address)
-                                 : ftdi_usb_open(ctx, kFtdiVendor, kFt2232Product);
+        const int rc = ftdi_usb_open_bus_addr(ctx, where.bus, where.address);
         if (rc < 0) {
             ftdi_free(ctx);
             return rc == -3 ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
@@ -167,6 +180,26 @@ public:
     }
 
 private:
+    FT_STATUS Enumerate()
+    {
+        m_locations.clear();
+        ftdi_context* ctx = ftdi_new();
+        if (ctx == nullptr)
+            return FT_OTHER_ERROR;
+        ftdi_device_list* list = nullptr;
+        const int found = ftdi_usb_find_all(ctx, &list, kAnyFtdiVendor, kAnyFtdiProduct);
+        for (ftdi_device_list* node = found > 0 ? list : nullptr; node != nullptr; node = node->next) {
+            const uint8_t bus = libusb_get_bus_number(node->dev);
+            const uint8_t address = libusb_get_device_address(node->dev);
+            const int interfaces = InterfaceCount(node->dev);
+            for (int i = 0; i < interfaces; ++i)
+                m_locations.push_back(Location{bus, address, i});
+        }
+        ftdi_list_free(&list);
+        ftdi_free(ctx);
+        return found < 0 ? FT_OTHER_ERROR : FT_OK;
+    }
+
     Device* Lookup(FT_HANDLE handle)
     {
         auto* device = static_cast<Device*>(handle);
@@ -184,10 +217,8 @@ private:
         return got;
     }
 
-    std::set<Device*> m_devices;
-    bool    m_located = false;
-    uint8_t m_bus = 0;
-    uint8_t m_address = 0;
+    std::set<Device*>     m_devices;
+    std::vector<Location> m_locations;
 };
 
 } // namespace

@@ -350,6 +350,22 @@ public:
 
     double Now() const { return m_now; }
 
+    void PassTime(double ms)
+    {
+        SyncCall();
+        if (ms <= 0.0)
+            return;
+        m_now += ms / 1000.0;
+        m_wallStart -= ToDuration(ms / 1000.0);
+    }
+
+    std::deque<uint8_t>* ReceiveBuffer(int channel)
+    {
+        if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
+            return nullptr;
+        return &m_devices[channel]->engine.Received();
+    }
+
     // --- Wiring
 
     void LowPinsChanged(int channel, uint8_t oldValue, uint8_t oldDir, bool byClocking) override
@@ -706,6 +722,20 @@ void SetTestChipStatus(uint8_t status)
     constexpr int kTestChip = 1;
     constexpr int kStatusRegister = 0x19;
     PinRegister(kTestChip, kStatusRegister, status);
+}
+
+size_t PendingBytes(int channel)
+{
+    const std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel);
+    return buffer ? buffer->size() : 0;
+}
+
+void PassTime(double ms) { TheBoard().PassTime(ms); }
+
+void DropPending(int channel)
+{
+    if (std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel))
+        buffer->clear();
 }
 
 } // namespace sim

@@ -158,4 +158,12 @@ void     UnpinRegister(int chip, int address);
 // a charge time-out. Kept until Reset() or SetChipKind().
 void     SetTestChipStatus(uint8_t status);
 
+// --- Below the D2XX calls, for the USB stand-in: the bytes a channel holds for
+// the host, read without a library call (no trace line, no transfer counted)
+size_t PendingBytes(int channel);
+void   DropPending(int channel);   // the chip's receive buffer purged
+// Time passes on the board as if the caller had slept: unlike AdvanceTime, a
+// board that follows the wall clock stays this much ahead of it from now on.
+void   PassTime(double ms);
+
 } // namespace sim

@@ -1,0 +1,454 @@
+// The real-board path in the suite: the program and the main window driven
+// through our libftdi1 backend and Debian's libftdi1 down to the USB stand-in,
+// compared with the same runs on the simulated board behind the D2XX layer.
+//
+// Each UsbPathScenario.DISABLED_* test is one run; the UsbPath tests start it in
+// a child process on the path they need and judge its exit and the board's
+// trace. The scenarios never touch the simulated board's C++ interface: on the
+// real path that is not the board libftdi1 talks to.
+#include "tests/support/GuiTest.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <libusb.h>
+
+#include "frame/State.h"
+#include "tests/usb/UsbPathSupport.h"
+
+using namespace usbpath;
+
+namespace {
+
+constexpr const char* kBoardDisconnected = "Board disconnected";
+constexpr const char* kSpiErrors = "SPI has some errors";
+constexpr const char* kSpiOk = "SPI communication OK";
+
+// Counts that are whole numbers of edges in every window, so a reading does not
+// depend on where in a window the board's clock happens to stand.
+const Settings kSteadyChips = {{"KORVA_SIM_DOSE_RATE", "0"}};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line.substr(0, 100) + (line.size() > 100 ? " ...\n" : "\n");
+    return text;
+}
+
+std::vector<unsigned> Bytes(const std::string& line)
+{
+    std::vector<unsigned> bytes;
+    for (size_t at = 3; at + 2 <= line.size(); at += 3)
+        bytes.push_back(static_cast<unsigned>(std::stoul(line.substr(at, 2), nullptr, 16)));
+    return bytes;
+}
+
+// The chips count oscillator edges between two instants of the board's clock.
+// Where those instants fall differs between the paths (on the real one reads
+// wait for the latency timer, on the simulated board waits pass at once), so
+// in a burst read of the status registers a count (REFCNT at 0x03-0x05, SENSCNT
+// at 0x06-0x08) may be one edge apart. Its flags, and every other byte, may not.
+bool SameTransfer(const std::string& usb, const std::string& simulated)
+{
+    if (usb == simulated)
+        return true;
+    if (usb.compare(0, 3, "A< ") != 0 || simulated.compare(0, 3, "A< ") != 0)
+        return false;
+    const std::vector<unsigned> a = Bytes(usb), b = Bytes(simulated);
+    if (a.size() != b.size() || a.size() < 9)
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const bool countByte = i >= 3 && i <= 8;
+        const unsigned mask = countByte ? 0xFC : 0xFF;   // the top of a count: bits 0-1 of 0x05 and 0x08
+        if (countByte && i != 5 && i != 8)
+            continue;
+        if ((a[i] & mask) != (b[i] & mask))
+            return false;
+    }
+    for (size_t low : {3, 6}) {
+        const long countA = a[low] | a[low + 1] << 8 | (a[low + 2] & 0x03) << 16;
+        const long countB = b[low] | b[low + 1] << 8 | (b[low + 2] & 0x03) << 16;
+        if (std::labs(countA - countB) > 1)
+            return false;
+    }
+    return true;
+}
+
+// Where the real path's transfers part from the simulated board's, or "".
+std::string Difference(const std::vector<std::string>& usb, const std::vector<std::string>& simulated,
+                       bool countsMayDiffer = false)
+{
+    const size_t n = std::max(usb.size(), simulated.size());
+    for (size_t i = 0; i < n; ++i) {
+        const std::string a = i < usb.size() ? usb[i] : "(end)";
+        const std::string b = i < simulated.size() ? simulated[i] : "(end)";
+        if (a == b || (countsMayDiffer && SameTransfer(a, b)))
+            continue;
+        return "line " + std::to_string(i) + "\n  real path:  " + a.substr(0, 120)
+            + "\n  simulated:  " + b.substr(0, 120);
+    }
+    return "";
+}
+
+std::string Scenario(const char* name)
+{
+    return std::string("UsbPathScenario.DISABLED_") + name;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Scenarios, run only inside a child process
+
+class UsbPathScenario : public FrameTest {
+protected:
+    UsbPathScenario() { autoMake = false; }
+
+    // As FrameTest, but the board is whatever the environment gives this process.
+    void SetUp() override
+    {
+        ResetMeasurementState();
+        log = new LogCapture();
+        oldLog = wxLog::SetActiveTarget(log);
+        dialogs.Register();
+    }
+
+    void StartReading()
+    {
+        frame->GetLogToFileCheck()->SetValue(false);   // no log files from a test run
+        g_sensor[0].populated = g_sensor[1].populated = 1;
+        Click(frame->GetStartReadingButton());
+        ASSERT_EQ(frame->GetStartReadingButton()->GetLabel(), "READING...");
+    }
+
+    std::string Spi() { return frame->GetSpiStatusLabel()->GetLabel().ToStdString(); }
+    std::string Board() { return frame->GetBoardStatusLabel()->GetLabel().ToStdString(); }
+};
+
+TEST_F(UsbPathScenario, DISABLED_StartUp)
+{
+    MakeFrame();
+    EXPECT_EQ(Board(), "Board connected");
+    EXPECT_TRUE(log->errors.empty());
+}
+
+TEST_F(UsbPathScenario, DISABLED_ReadingRun)
+{
+    MakeFrame();
+    ASSERT_EQ(Board(), "Board connected");
+    const char* chip = std::getenv("KORVA_SIM_CHIP");
+    const bool is31A = chip != nullptr && std::strcmp(chip, "KRV-31A") == 0;
+    EXPECT_EQ(g_sensorType, is31A ? SENSOR_KRV31A : SENSOR_KRV21A);
+
+    StartReading();
+    // Long enough for the chips to finish a counting window after the start
+    // wrote their configuration: a real wait on the real path, board time on
+    // the simulated one.
+    FT_Wait(300);
+    for (int i = 0; i < 3; ++i) {
+        Tick();
+        EXPECT_EQ(Spi(), kSpiOk) << "tick " << i;
+    }
+    Click(frame->GetStartReadingButton());
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "START READING");
+    EXPECT_TRUE(log->errors.empty());
+}
+
+TEST_F(UsbPathScenario, DISABLED_PulledCable)
+{
+    MakeFrame();
+    ASSERT_EQ(Board(), "Board connected");
+    StartReading();
+    bool noticed = false;
+    for (int i = 0; i < 40 && !noticed; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        Tick();
+        // A read that gets nothing must give up instead of hanging the window.
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << "tick " << i;
+        noticed = Spi() == kSpiErrors || Board() == kBoardDisconnected;
+    }
+    ASSERT_TRUE(noticed) << "the pulled cable never showed";
+
+    Click(frame->GetReconnectButton());
+    EXPECT_EQ(Board(), "Board connected");
+    EXPECT_EQ(StatusText(), "Controller connected");
+    Tick();
+    EXPECT_EQ(Spi(), kSpiOk);
+}
+
+TEST_F(UsbPathScenario, DISABLED_NoBoard)
+{
+    MakeFrame();
+    EXPECT_EQ(Board(), kBoardDisconnected);
+    EXPECT_EQ(StatusText(), "Controller not connected");
+    EXPECT_FALSE(frame->GetStartReadingButton()->IsEnabled());
+    ASSERT_EQ(log->errors.size(), 1u);
+    EXPECT_EQ(log->errors[0], "Controller not connected, please check USB and press 'Reconnect' button.");
+}
+
+// The stand-in as libftdi1 meets it, one libusb call at a time.
+class UsbPathRawScenario : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(libusb_init(&ctx), 0); }
+    void TearDown() override
+    {
+        for (libusb_device_handle* h : handles) {
+            libusb_release_interface(h, 0);
+            libusb_close(h);
+        }
+        libusb_exit(ctx);
+    }
+
+    libusb_device_handle* OpenBoard()
+    {
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(ctx, &list);
+        libusb_device_handle* h = nullptr;
+        if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_claim_interface(h, 0) == 0)
+            handles.push_back(h);
+        else if (h != nullptr)
+            libusb_close(h), h = nullptr;
+        libusb_free_device_list(list, 1);
+        return h;
+    }
+
+    static int Vendor(libusb_device_handle* h, uint8_t request, uint16_t value)
+    {
+        return libusb_control_transfer(h, 0x40, request, value, 1, nullptr, 0, 1000);
+    }
+
+    static int Out(libusb_device_handle* h, std::vector<uint8_t> bytes)
+    {
+        int done = 0;
+        const int rc = libusb_bulk_transfer(h, 0x02, bytes.data(), static_cast<int>(bytes.size()), &done, 1000);
+        return rc < 0 ? rc : done;
+    }
+
+    static int In(libusb_device_handle* h, std::vector<uint8_t>& buffer)
+    {
+        int got = 0;
+        const int rc = libusb_bulk_transfer(h, 0x81, buffer.data(), static_cast<int>(buffer.size()), &got, 5000);
+        buffer.resize(rc < 0 ? 0 : static_cast<size_t>(got));
+        return rc;
+    }
+
+    libusb_context* ctx = nullptr;
+    std::vector<libusb_device_handle*> handles;
+};
+
+TEST_F(UsbPathRawScenario, DISABLED_Descriptors)
+{
+    libusb_device** list = nullptr;
+    ASSERT_EQ(libusb_get_device_list(ctx, &list), 1);
+    libusb_device_descriptor desc{};
+    ASSERT_EQ(libusb_get_device_descriptor(list[0], &desc), 0);
+    EXPECT_EQ(desc.idVendor, 0x0403);
+    EXPECT_EQ(desc.idProduct, 0x6010);
+    EXPECT_EQ(desc.bcdDevice, 0x0500);
+    libusb_config_descriptor* config = nullptr;
+    ASSERT_EQ(libusb_get_config_descriptor(list[0], 0, &config), 0);
+    ASSERT_EQ(config->bNumInterfaces, 2);
+    for (int i = 0; i < 2; ++i) {
+        const libusb_interface_descriptor& setting = config->interface[i].altsetting[0];
+        ASSERT_EQ(setting.bNumEndpoints, 2);
+        EXPECT_EQ(setting.endpoint[0].bEndpointAddress, i == 0 ? 0x81 : 0x83);
+        EXPECT_EQ(setting.endpoint[1].bEndpointAddress, i == 0 ? 0x02 : 0x04);
+        EXPECT_EQ(setting.endpoint[0].wMaxPacketSize, 64);
+    }
+    libusb_free_config_descriptor(config);
+    libusb_free_device_list(list, 1);
+}
+
+TEST_F(UsbPathRawScenario, DISABLED_Packets)
+{
+    libusb_device_handle* h = OpenBoard();
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Vendor(h, 0x0B, 0x0200), 0);   // MPSSE mode
+
+    // A hundred answers: one full packet goes out at once, the rest when the
+    // latency timer expires; every packet starts with the two status bytes.
+    ASSERT_EQ(Out(h, std::vector<uint8_t>(100, 0x81)), 100);   // read the low pins, 100 times
+    std::vector<uint8_t> packet(64);
+    ASSERT_EQ(In(h, packet), 0);
+    ASSERT_EQ(packet.size(), 64u);
+    EXPECT_EQ(packet[0], 0x31);
+    EXPECT_EQ(packet[1], 0x60);
+
+    std::vector<uint8_t> rest(4096);
+    ASSERT_EQ(In(h, rest), 0);
+    ASSERT_EQ(rest.size(), 2u + 38u);
+    EXPECT_EQ(rest[0], 0x31);
+    EXPECT_EQ(rest[1], 0x60);
+
+    std::vector<uint8_t> nothing(4096);
+    ASSERT_EQ(In(h, nothing), 0);
+    EXPECT_EQ(nothing.size(), 2u) << "no data: the status bytes alone";
+
+    uint8_t latency = 0;
+    ASSERT_EQ(Vendor(h, 0x09, 5), 0);
+    ASSERT_EQ(libusb_control_transfer(h, 0xC0, 0x0A, 0, 1, &latency, 1, 1000), 1);
+    EXPECT_EQ(latency, 5);
+    EXPECT_EQ(libusb_control_transfer(h, 0x40, 0x7F, 0, 1, nullptr, 0, 1000), LIBUSB_ERROR_PIPE)
+        << "a request the chip does not know stalls";
+}
+
+TEST_F(UsbPathRawScenario, DISABLED_Unplug)
+{
+    libusb_device_handle* old = OpenBoard();
+    ASSERT_NE(old, nullptr);
+    ASSERT_EQ(Vendor(old, 0x0B, 0x0200), 0);
+    ASSERT_EQ(Out(old, {0x81}), 1);   // the one transfer before the cable goes
+    std::vector<uint8_t> buffer(4096);
+    EXPECT_EQ(In(old, buffer), LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_EQ(Out(old, {0x81}), LIBUSB_ERROR_NO_DEVICE);
+    EXPECT_EQ(Vendor(old, 0x09, 16), LIBUSB_ERROR_NO_DEVICE);
+
+    libusb_device_handle* again = OpenBoard();   // enumerating finds it plugged in again
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(Vendor(again, 0x0B, 0x0200), 0);
+    EXPECT_EQ(Out(again, {0x81}), 1);
+    EXPECT_EQ(Out(old, {0x81}), LIBUSB_ERROR_NO_DEVICE) << "a handle from before stays dead";
+}
+
+// ---------------------------------------------------------------------------
+// The comparisons
+
+namespace {
+
+void ExpectFinished(const ChildRun& run, const std::string& what)
+{
+    ASSERT_TRUE(run.finished) << what << " hung\n" << run.output;
+    ASSERT_EQ(run.exitCode, 0) << what << " failed\n" << run.output;
+}
+
+} // namespace
+
+TEST(UsbPath, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
+{
+    const ChildRun usb = RunProgramStartUp(Path::Usb, kSteadyChips);
+    const ChildRun simulated = RunProgramStartUp(Path::Simulated, kSteadyChips);
+    ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path\n" << Joined(usb.trace) << usb.output;
+    ASSERT_TRUE(simulated.finished) << Joined(simulated.trace) << simulated.output;
+
+    // Both channels opened and set up through the vendor requests.
+    for (const char* line : {"A: open", "A: latency 16", "B: open", "B: latency 16", "B: bitmode 9B 02"})
+        EXPECT_EQ(LinesWith(usb.trace, line).size(), 1u) << line << "\n" << Joined(usb.trace);
+    const auto transfers = TransferLines(usb.trace);
+    EXPECT_FALSE(LinesWith(transfers, "A<").empty()) << "start-up reads the chips";
+    // Start-up reads chips fresh from power-up, whose counts do not depend on time.
+    EXPECT_EQ(Difference(transfers, TransferLines(simulated.trace)), "");
+}
+
+struct ChipCase {
+    const char* chip;
+};
+
+void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip; }
+
+class UsbPathReading : public ::testing::TestWithParam<ChipCase> {};
+
+TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
+{
+    Settings settings = kSteadyChips;
+    settings.push_back({"KORVA_SIM_CHIP", GetParam().chip});
+    const ChildRun usb = RunScenario(Scenario("ReadingRun"), Path::Usb, settings);
+    const ChildRun simulated = RunScenario(Scenario("ReadingRun"), Path::Simulated, settings);
+    ExpectFinished(usb, "the real path");
+    ExpectFinished(simulated, "the simulated board");
+
+    const auto transfers = TransferLines(usb.trace);
+    // Three ticks of two burst reads each, on top of the start-up reads.
+    EXPECT_GE(LinesWith(transfers, "A<").size(), 8u);
+    EXPECT_EQ(Difference(transfers, TransferLines(simulated.trace), true), "");
+    // The vendor requests reach the chip as the D2XX calls do.
+    EXPECT_EQ(Difference(LinesWith(usb.trace, ": bitmode"), LinesWith(simulated.trace, ": bitmode")), "");
+    EXPECT_EQ(Difference(LinesWith(usb.trace, ": latency"), LinesWith(simulated.trace, ": latency")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothChipKinds, UsbPathReading,
+                         ::testing::Values(ChipCase{"KRV-21A"}, ChipCase{"KRV-31A"}),
+                         [](const ::testing::TestParamInfo<ChipCase>& info) {
+                             return std::string(info.param.chip[4] == '2' ? "Krv21a" : "Krv31a");
+                         });
+
+class UsbPathCable : public ::testing::TestWithParam<Path> {};
+
+TEST_P(UsbPathCable, PulledCableDuringATickShowsAndReconnectRecovers)
+{
+    const ChildRun startUp = RunScenario(Scenario("StartUp"), GetParam(), kSteadyChips);
+    ExpectFinished(startUp, "the start-up");
+    // Pulled a little way into the reading, in the middle of some tick.
+    Settings settings = kSteadyChips;
+    settings.push_back({"KORVA_SIM_UNPLUG_AFTER", std::to_string(CountedTransfers(startUp.trace) + 23)});
+    const ChildRun run = RunScenario(Scenario("PulledCable"), GetParam(), settings);
+    ExpectFinished(run, "the pulled-cable run");
+    EXPECT_FALSE(LinesWith(run.trace, " error").empty()) << Joined(run.trace);
+    // The reconnect opened both channels again.
+    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace);
+    EXPECT_EQ(LinesWith(run.trace, "B: open").size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, UsbPathCable, ::testing::Values(Path::Usb, Path::Simulated),
+                         [](const ::testing::TestParamInfo<Path>& info) {
+                             return std::string(PathName(info.param));
+                         });
+
+struct BusCase {
+    const char* name;
+    const char* chips;
+};
+
+void PrintTo(const BusCase& c, std::ostream* os) { *os << c.chips << " FTDI chips"; }
+
+class UsbPathBus : public ::testing::TestWithParam<BusCase> {};
+
+// The controller takes exactly two devices; every interface of every FTDI chip
+// counts, so a second chip makes four and nothing is opened.
+TEST_P(UsbPathBus, BoardIsDisconnectedAndNothingOpened)
+{
+    const ChildRun run = RunScenario(Scenario("NoBoard"), Path::Usb, {{"KORVA_SIM_USB_CHIPS", GetParam().chips}});
+    ExpectFinished(run, GetParam().name);
+    EXPECT_TRUE(LinesWith(run.trace, ": open").empty()) << Joined(run.trace);
+    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, UsbPathBus,
+                         ::testing::Values(BusCase{"NoChip", "0"}, BusCase{"TwoChips", "2"}),
+                         [](const ::testing::TestParamInfo<BusCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct RawCase {
+    const char* scenario;
+    const char* unplugAfter;   // nullptr: the cable stays in
+};
+
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.scenario; }
+
+class UsbPathRaw : public ::testing::TestWithParam<RawCase> {};
+
+TEST_P(UsbPathRaw, StandinAnswersAsTheChipDoes)
+{
+    Settings settings;
+    if (GetParam().unplugAfter != nullptr)
+        settings.push_back({"KORVA_SIM_UNPLUG_AFTER", GetParam().unplugAfter});
+    const std::string name = std::string("UsbPathRawScenario.DISABLED_") + GetParam().scenario;
+    const ChildRun run = RunScenario(name, Path::Usb, settings, 30);
+    ExpectFinished(run, name);
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+    if (std::strcmp(GetParam().scenario, "Packets") == 0) {
+        // One read on the board per IN transfer that carried data.
+        const auto reads = LinesWith(run.trace, "A<");
+        ASSERT_EQ(reads.size(), 2u) << Joined(run.trace);
+        EXPECT_EQ(reads[0].size(), 2 + 3 * 62u);
+        EXPECT_EQ(reads[1].size(), 2 + 3 * 38u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, UsbPathRaw,
+                         ::testing::Values(RawCase{"Descriptors", nullptr}, RawCase{"Packets", nullptr},
+                                           RawCase{"Unplug", "1"}),
+                         [](const ::testing::TestParamInfo<RawCase>& info) {
+                             return std::string(info.param.scenario);
+                         });
