@@ -225,7 +225,11 @@ public:
             return FT_IO_ERROR;
         }
         std::deque<uint8_t>& received = device->engine.Received();
-        const size_t n = std::min<size_t>(count, received.size());
+        size_t n = std::min<size_t>(count, received.size());
+        if (m_shortRead >= 0) {
+            n = std::min<size_t>(n, static_cast<size_t>(m_shortRead));
+            m_shortRead = -1;
+        }
         std::copy_n(received.begin(), n, data);
         received.erase(received.begin(), received.begin() + n);
         *returned = static_cast<DWORD>(n);
@@ -293,6 +297,7 @@ public:
     void Replug() { m_unplugged = false; }
     bool Unplugged() const { return m_unplugged; }
     void FailTransfer(long after) { m_failAfter = std::max(after, 0L); }
+    void ShortenNextRead(long keep) { m_shortRead = std::max(keep, 0L); }
 
     std::vector<Transfer> Transfers() const { return {m_records.begin(), m_records.end()}; }
     std::vector<std::string> TraceLines() const { return {m_lines.begin(), m_lines.end()}; }
@@ -559,6 +564,7 @@ private:
     long m_transfers = 0;
     long m_unplugAfter = -1;
     long m_failAfter = -1;
+    long m_shortRead = -1;
     bool m_unplugged = false;
     bool m_replugOnEnumerate = true;
     int  m_generation = 0;
@@ -602,6 +608,7 @@ void Unplug() { TheBoard().Unplug(false); }
 void Replug() { TheBoard().Replug(); }
 bool Unplugged() { return TheBoard().Unplugged(); }
 void FailTransfer(long after) { TheBoard().FailTransfer(after); }
+void ShortenNextRead(long keep) { TheBoard().ShortenNextRead(keep); }
 
 std::vector<Transfer> Transfers() { return TheBoard().Transfers(); }
 

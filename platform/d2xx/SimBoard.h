@@ -127,6 +127,8 @@ void Unplug();
 void Replug();
 bool Unplugged();
 void FailTransfer(long after = 0);    // the transfer after `after` good ones fails, once
+void ShortenNextRead(long keep);      // the next FT_Read answers at most `keep` bytes, once;
+                                      // the rest stays queued
 
 // --- What the host sent and received (the most recent several megabytes)
 std::vector<Transfer>             Transfers();

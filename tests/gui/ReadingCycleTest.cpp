@@ -211,6 +211,27 @@ TEST_F(ReadingTest, AReadThatGetsNoAnswerShowsAsAnSpiError)
     EXPECT_EQ(spi->GetForegroundColour(), *wxGREEN);
 }
 
+// A frame that comes back short must not mix this cycle's first bytes with the
+// last cycle's others: the read-back and the conversion see the last good frame.
+TEST_F(ReadingTest, AShortReadKeepsTheLastGoodFrameAndShowsAnSpiError)
+{
+    g_sensor[1].populated = 0;   // sensor 0 alone sets the label
+    Start();
+    Tick();
+    const sRegImage lastGood = g_regReadBuf[0];
+    sim::PinRegister(0, 0x03, static_cast<uint8_t>(lastGood[0x03] ^ 0xFF));
+
+    sim::ShortenNextRead(10);
+    Tick();
+    EXPECT_EQ(std::vector<uint8_t>(lastGood.reg, lastGood.reg + 21),
+              std::vector<uint8_t>(g_regReadBuf[0].reg, g_regReadBuf[0].reg + 21));
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI has some errors");
+
+    Tick();
+    EXPECT_EQ(g_regReadBuf[0][0x03], static_cast<uint8_t>(lastGood[0x03] ^ 0xFF));
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI communication OK");
+}
+
 TEST_F(ReadingTest, FirstPlotPointComesOnTheFourthTickAfterStart)
 {
     Start();
