@@ -342,12 +342,8 @@ TEST_F(PlotWindowsTest, SeriesLeaveAndComeBackAfterTheAxesAndInfoBoxes)
 
 TEST_F(PlotWindowsTest, ShowPlotBoxesShowAndHideTheFrames)
 {
-    // The dashboard layout is not in yet: put the two boxes where it will.
-    wxWindow* panel = frame->GetChildren().GetFirst()->GetData();
     wxCheckBox* show1 = frame->GetShowPlot1Check();
     wxCheckBox* show2 = frame->GetShowPlot2Check();
-    if (!show1) show1 = new wxCheckBox(panel, ID_SHOW_PLOT1, "Show Plot 1");
-    if (!show2) show2 = new wxCheckBox(panel, ID_SHOW_PLOT2, "Show Plot 2");
     show1->SetValue(true);
     show2->SetValue(true);
 

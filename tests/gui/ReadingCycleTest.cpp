@@ -396,3 +396,58 @@ TEST_F(FrameTest, PerSensorGettersFindTheirControlsForBothSensors)
     EXPECT_NE(frame->GetDataMatrixList(), nullptr);
     EXPECT_NE(frame->GetProcedureRadio(), nullptr);
 }
+
+// A tick's own reading of the flag lets nothing in between; from a nested event
+// loop inside a tick both entry points wait until the tick is over.
+TEST_F(ReadingTest, BusyCycleDefersStartAndPausedWorkUntilItEnds)
+{
+    g_cycleBusy = 1;
+    Start();
+    int runs = 0;
+    bool timerRanDuringWork = true;
+    frame->RunWithTimerPaused([&] {
+        ++runs;
+        timerRanDuringWork = frame->Timer()->IsRunning();
+    });
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "START READING");
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_EQ(runs, 0);
+
+    g_cycleBusy = 0;
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "READING...");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(timerRanDuringWork);
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    EXPECT_EQ(frame->Timer()->GetInterval(), g_timerPeriodMs);
+}
+
+// The averaging controls of each sensor act on that sensor only, through real
+// ticks: the first started tick (the fourth) averages with the window's weight.
+TEST_F(ReadingTest, AveragingThroughTicksFollowsEachSensorsOwnControls)
+{
+    sim::SetDoseRate(50.0);   // the sensors move from tick to tick
+    for (int s = 0; s < kSensorCount; ++s) {
+        SCOPED_TRACE(testing::Message() << "averaging on sensor " << s);
+        const int other = 1 - s;
+        Start();
+        Click(frame->GetAveragingCheck(s));
+        ASSERT_TRUE(frame->GetAveragingCheck(s)->GetValue());
+        Spin(frame->GetAverageWindowSpin(s), 3);
+        Spin(frame->GetAverageWindowSpin(other), 9);
+        double diff[2][5] = {};
+        for (int tick = 1; tick <= 4; ++tick) {
+            sim::AdvanceTime(1000);
+            Tick();
+            for (int k = 0; k < kSensorCount; ++k)
+                diff[k][tick] = g_sensor[k].fref - g_sensor[k].fsens;
+        }
+        ASSERT_EQ(g_started, 1);
+        ASSERT_NE(diff[s][3], diff[s][4]);
+        EXPECT_DOUBLE_EQ(g_sensor[s].tid, (3 * diff[s][3] + diff[s][4]) / 4);
+        EXPECT_DOUBLE_EQ(g_sensor[other].tid, diff[other][4]);
+
+        Click(frame->GetAveragingCheck(s));
+        Start();   // stops
+    }
+}
