@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/d2xx/Backend.h"
@@ -298,6 +299,10 @@ public:
     bool Unplugged() const { return m_unplugged; }
     void FailTransfer(long after) { m_failAfter = std::max(after, 0L); }
     void ShortenNextRead(long keep) { m_shortRead = std::max(keep, 0L); }
+    void SetTraceObserver(std::function<void(const std::string&)> observer)
+    {
+        m_traceObserver = std::move(observer);
+    }
 
     std::vector<Transfer> Transfers() const { return {m_records.begin(), m_records.end()}; }
     std::vector<std::string> TraceLines() const { return {m_lines.begin(), m_lines.end()}; }
@@ -543,6 +548,8 @@ private:
             std::fputc('\n', m_trace);
             std::fflush(m_trace);
         }
+        if (m_traceObserver)
+            m_traceObserver(line);
         m_lines.push_back(line);
         m_lineBytes += line.size();
         while (m_lineBytes > kRecordLimitBytes && !m_lines.empty()) {
@@ -565,6 +572,7 @@ private:
     long m_unplugAfter = -1;
     long m_failAfter = -1;
     long m_shortRead = -1;
+    std::function<void(const std::string&)> m_traceObserver;
     bool m_unplugged = false;
     bool m_replugOnEnumerate = true;
     int  m_generation = 0;
@@ -609,6 +617,10 @@ void Replug() { TheBoard().Replug(); }
 bool Unplugged() { return TheBoard().Unplugged(); }
 void FailTransfer(long after) { TheBoard().FailTransfer(after); }
 void ShortenNextRead(long keep) { TheBoard().ShortenNextRead(keep); }
+void SetTraceObserver(std::function<void(const std::string&)> observer)
+{
+    TheBoard().SetTraceObserver(std::move(observer));
+}
 
 std::vector<Transfer> Transfers() { return TheBoard().Transfers(); }
 

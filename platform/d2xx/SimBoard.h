@@ -83,6 +83,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,8 @@ std::vector<Transfer>             Transfers();
 std::vector<std::vector<uint8_t>> Writes(int channel);
 std::vector<std::vector<uint8_t>> Reads(int channel);
 std::vector<std::string>          TraceLines();
+// Called with each trace line as the call it describes is made; empty to stop.
+void SetTraceObserver(std::function<void(const std::string&)> observer);
 void                              ClearRecords();
 ChannelState                      Channel(int channel);
 Pins                              PinState(int channel);

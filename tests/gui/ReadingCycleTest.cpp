@@ -451,3 +451,22 @@ TEST_F(ReadingTest, AveragingThroughTicksFollowsEachSensorsOwnControls)
         Start();   // stops
     }
 }
+
+// The board closes last: by then no timer is left that could start a tick on it.
+TEST_F(ReadingTest, DestructorRemovesTheTimerBeforeTheBoardCloses)
+{
+    Start();
+    int closes = 0;
+    bool timerGoneAtEveryClose = true;
+    sim::SetTraceObserver([&](const std::string& line) {
+        if (line != "A: close" && line != "B: close")
+            return;
+        ++closes;
+        timerGoneAtEveryClose = timerGoneAtEveryClose && frame->Timer() == nullptr;
+    });
+    delete frame;
+    frame = nullptr;
+    sim::SetTraceObserver({});
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(timerGoneAtEveryClose);
+}
