@@ -409,9 +409,13 @@ bool cUsbBoard::ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_
     Queue(0x00);
     Flush(kChannelA);   // a failed command shows up as a failed read below
 
+    // Read aside first: a failed or short frame must leave the caller's bytes
+    // from the last good frame whole, not half overwritten by this one.
+    uint8_t scratch[256];
     DWORD got = 0;
-    if (FT_Read(m_handle[kChannelA], out, count, &got) != FT_OK || got != count)
+    if (FT_Read(m_handle[kChannelA], scratch, count, &got) != FT_OK || got != count)
         return FailFrame();
+    std::copy_n(scratch, count, out);
 
     Deselect();
     return true;

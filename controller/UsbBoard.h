@@ -37,6 +37,7 @@ public:
     bool WriteRegister(uint8_t value, uint8_t address, uint8_t sensor);
     bool WriteRegisters(const uint8_t* image, uint8_t first, uint8_t count, uint8_t sensor);
     bool ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor);
+    // Fills out[0..count) only when the whole frame arrived; false leaves it untouched.
     bool ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_t sensor);
     static void SensorAddress(int index, int* address, int* tray, int* carrier, int* socket);
     bool PulseB(float ms);

@@ -204,7 +204,9 @@ sLutResult LutCompensate(const sLutTable& table, int column, double fref, int32_
         result.frefComp = LinePoint(rows[first], rows[k], rows[first], column, fref, hitY);
         result.outOfRange = 1;
         result.overflow = 1;
-    } else if (k == 0) {
+    } else if (k == 0 && fref > rows[0].x[column]) {
+        // Only input beyond the table's top takes the edge line; input between
+        // rows 1 and 0 lies inside the table like any other segment.
         const int32_t last = std::min(kLutEdgeSpan, n - 1);
         result.frefComp = LinePoint(rows[0], rows[last], rows[last], column, fref, hitY);
         result.outOfRange = 1;

@@ -69,6 +69,9 @@ struct sLutTable {
 };
 
 // Compensated reference frequency by the lookup table (column = sensor AND 1).
+// Input above row 0 or at or below the last row follows the line through the
+// table's edge rows and is flagged out of range; anything between is
+// interpolated between its two neighbouring rows.
 sLutResult LutCompensate(const sLutTable& table, int column, double fref, int32_t temp);
 
 // Values of one sensor's compensation controls, as read on this tick.

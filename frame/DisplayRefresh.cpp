@@ -1,5 +1,4 @@
 // Brings the screen in line with the register images and the sensor records.
-#include <algorithm>
 
 #include "frame/ConfigControls.h"
 #include "frame/DisplayRules.h"
@@ -62,8 +61,18 @@ void ShowConfiguration(cMainFrame& frame, const sConfigTable& table, int i,
     const int tdiv = FieldOf(image[reg::kConfig0B], table.tdivMask);
     const int target = FieldOf(image[reg::kTarget], table.rechargeMask);
     const int threshold = FieldOf(image[reg::kThreshold], table.rechargeMask);
-    SetText(frame.GetTargetHzLabel(i), HzLabel(RechargeHz(table, target, tdiv, record.gateMs)));
-    SetText(frame.GetThresholdHzLabel(i), HzLabel(RechargeHz(table, threshold, tdiv, record.gateMs)));
+    const double targetHz = RechargeHz(table, target, tdiv, record.gateMs);
+    const double thresholdHz = RechargeHz(table, threshold, tdiv, record.gateMs);
+    SetText(frame.GetTargetHzLabel(i), HzLabel(targetHz));
+    SetText(frame.GetThresholdHzLabel(i), HzLabel(thresholdHz));
+
+    // The register fields count units of the sensor's own counter, so the
+    // gauge compares the sensor frequency with them only once they are in Hz.
+    const sGaugeSetting gauge = ChargeGauge(targetHz, thresholdHz, record.fsens);
+    wxGauge* bar = frame.GetChargeGauge(i);
+    if (bar->GetRange() != gauge.range)
+        bar->SetRange(gauge.range);
+    bar->SetValue(gauge.value);
 
     if (table.forcechRule)
         frame.GetForcechCheck(i)->Enable(ForcechEnabled(frame.GetChargeModeCombo(i)->GetSelection(),
@@ -94,15 +103,6 @@ void ShowReadouts(cMainFrame& frame, int i, const sSensor& record)
     wxStaticText* temperature = frame.GetTemperatureLabel(i);
     SetText(temperature, TemperatureText(record.temp, record.tempOffsetOn));
     SetTextColour(temperature, eUiColour::Green);
-
-    // The gauge refuses a negative range and a value outside its range (the
-    // toolkit asserts), so what lies beyond shows as an empty or a full bar.
-    const sGaugeSetting gauge = ChargeGauge(record.target, record.threshold, record.fsens);
-    const int range = std::max(gauge.range, 0);
-    wxGauge* bar = frame.GetChargeGauge(i);
-    if (bar->GetRange() != range)
-        bar->SetRange(range);
-    bar->SetValue(std::clamp(gauge.value, 0, range));
 
     SetText(frame.GetRechargesLabel(i), RechargesText(record.rchcnt));
 

@@ -1,5 +1,6 @@
 #include "frame/DisplayRules.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -67,9 +68,10 @@ wxString SerialText(uint32_t serialNumber)
     return "SN: " + wxString::Format("%d", static_cast<int>(serialNumber));
 }
 
-sGaugeSetting ChargeGauge(double target, double threshold, double fsens)
+sGaugeSetting ChargeGauge(double targetHz, double thresholdHz, double fsens)
 {
-    return {TruncateToInt(target - threshold), TruncateToInt(fsens - threshold)};
+    const int range = std::max(TruncateToInt(targetHz - thresholdHz), 0);
+    return {range, std::clamp(TruncateToInt(fsens - thresholdHz), 0, range)};
 }
 
 sButtonLook ChargeStateLook(bool chargeRequest, bool rchev)

@@ -32,8 +32,11 @@ struct sGaugeSetting {
     int range;
     int value;
 };
-// Range target - threshold and value fsens - threshold, truncated toward zero.
-sGaugeSetting ChargeGauge(double target, double threshold, double fsens);
+// The sensor's charge between the recharge threshold and target, all in Hz:
+// range target - threshold, value fsens - threshold, each truncated toward
+// zero, the value held inside 0..range (a target at or below the threshold
+// gives an empty gauge).
+sGaugeSetting ChargeGauge(double targetHz, double thresholdHz, double fsens);
 
 struct sButtonLook {
     const char* label;

@@ -1,5 +1,6 @@
 // Construction and destruction of the main frame.
 #include "frame/MainFrame.h"
+#include "frame/PlotFrame.h"
 
 #include "layouts/Layouts.h"
 #include "resources/Icon.h"
@@ -8,10 +9,11 @@ namespace {
 
 constexpr int  kQueueSize = 65535;
 constexpr long kSecondaryFrameStyle = wxDEFAULT_FRAME_STYLE & ~(wxMAXIMIZE_BOX | wxCLOSE_BOX);
+const wxSize   kSecondaryFrameSize(600, 600);
 
 wxFrame* MakeSecondaryFrame(wxWindow* parent, const char* title, const wxPoint& pos)
 {
-    return new wxFrame(parent, wxID_ANY, wxGetTranslation(title), pos, wxSize(600, 600),
+    return new wxFrame(parent, wxID_ANY, wxGetTranslation(title), pos, kSecondaryFrameSize,
                        kSecondaryFrameStyle, "frame");
 }
 
@@ -30,8 +32,10 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
     // Secondary windows start hidden; three are filled right away, the plot
     // frames by CreatePlotWindows.
-    m_plotFrame1 = MakeSecondaryFrame(this, "Plots", wxPoint(100, 500));
-    m_plotFrame2 = MakeSecondaryFrame(this, "Plots", wxPoint(700, 500));
+    m_plotFrame1 = new cPlotFrame(this, ID_SHOW_PLOT1, wxGetTranslation("Plots"), wxPoint(100, 500),
+                                  kSecondaryFrameSize, kSecondaryFrameStyle);
+    m_plotFrame2 = new cPlotFrame(this, ID_SHOW_PLOT2, wxGetTranslation("Plots"), wxPoint(700, 500),
+                                  kSecondaryFrameSize, kSecondaryFrameStyle);
     m_dataMatrixFrame = MakeSecondaryFrame(this, "Data Matrix", wxPoint(600, 10));
     CreateDataMatrixContent(m_dataMatrixFrame, true, true);
     m_procedureFrame = MakeSecondaryFrame(this, "Procedure selection", wxPoint(100, 200));

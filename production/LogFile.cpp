@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -169,11 +171,9 @@ sLogClock& LogClock()
 
 bool LogFileExists(const std::string& path)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    std::fclose(file);
-    return true;
+    // Asked as such: a file that this user may append to but not read exists all the same.
+    std::error_code error;
+    return std::filesystem::exists(path, error);
 }
 
 bool AppendLogLine(const std::string& path, const std::string& text)

@@ -57,7 +57,7 @@ std::time_t SystemNow();
 std::tm LocalTimeOf(std::time_t instant);
 std::tm UtcTimeOf(std::time_t instant);
 
-// A file that can be opened for reading counts as existing.
+// Whether anything exists at `path`, readable or not.
 bool LogFileExists(const std::string& path);
 
 // Opens `path` for appending (creating it), writes `text` and the line end,

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 
 #include "platform/d2xx/Backend.h"
@@ -225,7 +226,11 @@ public:
             return FT_IO_ERROR;
         }
         std::deque<uint8_t>& received = device->engine.Received();
-        const size_t n = std::min<size_t>(count, received.size());
+        size_t n = std::min<size_t>(count, received.size());
+        if (m_shortRead >= 0) {
+            n = std::min<size_t>(n, static_cast<size_t>(m_shortRead));
+            m_shortRead = -1;
+        }
         std::copy_n(received.begin(), n, data);
         received.erase(received.begin(), received.begin() + n);
         *returned = static_cast<DWORD>(n);
@@ -293,6 +298,11 @@ public:
     void Replug() { m_unplugged = false; }
     bool Unplugged() const { return m_unplugged; }
     void FailTransfer(long after) { m_failAfter = std::max(after, 0L); }
+    void ShortenNextRead(long keep) { m_shortRead = std::max(keep, 0L); }
+    void SetTraceObserver(std::function<void(const std::string&)> observer)
+    {
+        m_traceObserver = std::move(observer);
+    }
 
     std::vector<Transfer> Transfers() const { return {m_records.begin(), m_records.end()}; }
     std::vector<std::string> TraceLines() const { return {m_lines.begin(), m_lines.end()}; }
@@ -554,6 +564,8 @@ private:
             std::fputc('\n', m_trace);
             std::fflush(m_trace);
         }
+        if (m_traceObserver)
+            m_traceObserver(line);
         m_lines.push_back(line);
         m_lineBytes += line.size();
         while (m_lineBytes > kRecordLimitBytes && !m_lines.empty()) {
@@ -575,6 +587,8 @@ private:
     long m_transfers = 0;
     long m_unplugAfter = -1;
     long m_failAfter = -1;
+    long m_shortRead = -1;
+    std::function<void(const std::string&)> m_traceObserver;
     bool m_unplugged = false;
     bool m_replugOnEnumerate = true;
     int  m_generation = 0;
@@ -618,6 +632,11 @@ void Unplug() { TheBoard().Unplug(false); }
 void Replug() { TheBoard().Replug(); }
 bool Unplugged() { return TheBoard().Unplugged(); }
 void FailTransfer(long after) { TheBoard().FailTransfer(after); }
+void ShortenNextRead(long keep) { TheBoard().ShortenNextRead(keep); }
+void SetTraceObserver(std::function<void(const std::string&)> observer)
+{
+    TheBoard().SetTraceObserver(std::move(observer));
+}
 
 std::vector<Transfer> Transfers() { return TheBoard().Transfers(); }
 

@@ -83,6 +83,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -127,12 +128,16 @@ void Unplug();
 void Replug();
 bool Unplugged();
 void FailTransfer(long after = 0);    // the transfer after `after` good ones fails, once
+void ShortenNextRead(long keep);      // the next FT_Read answers at most `keep` bytes, once;
+                                      // the rest stays queued
 
 // --- What the host sent and received (the most recent several megabytes)
 std::vector<Transfer>             Transfers();
 std::vector<std::vector<uint8_t>> Writes(int channel);
 std::vector<std::vector<uint8_t>> Reads(int channel);
 std::vector<std::string>          TraceLines();
+// Called with each trace line as the call it describes is made; empty to stop.
+void SetTraceObserver(std::function<void(const std::string&)> observer);
 void                              ClearRecords();
 ChannelState                      Channel(int channel);
 Pins                              PinState(int channel);

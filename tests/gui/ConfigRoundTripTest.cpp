@@ -167,6 +167,84 @@ TEST_P(ConfigRoundTripTest, PackingAndRefreshKeepEveryControl)
 INSTANTIATE_TEST_SUITE_P(BothKinds, ConfigRoundTripTest, ::testing::ValuesIn(kRoundTrips),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Each single box owns exactly its one bit, of its own sensor only: a table of
+// every box, so two boxes with swapped masks cannot both pass. "E9S" and
+// "NEIDCM" are left to the "Sens" choice, which decides them.
+namespace {
+
+struct BoxBit {
+    int     idBase;
+    int     address;
+    uint8_t mask;
+};
+
+const BoxBit kKrv21aBoxes[] = {
+    {ID_KRV21A_NEN3V, 0x0B, 0x80},  {ID_KRV21A_SNRF, 0x0C, 0x02},   {ID_KRV21A_ENOSC, 0x0C, 0x08},
+    {ID_KRV21A_NELF, 0x0C, 0x10},   {ID_KRV21A_ENTEMP, 0x0C, 0x20}, {ID_KRV21A_NEBUF, 0x0C, 0x40},
+    {ID_FORCECH, 0x0C, 0x80},       {ID_KRV21A_NASNR, 0x0D, 0x10},  {ID_ECH, 0x0D, 0x40},
+    {ID_KRV21A_MINTOC, 0x0E, 0x02}, {ID_KRV21A_EDIRT, 0x0E, 0x04},  {ID_KRV21A_LOWN, 0x0E, 0x08},
+    {ID_KRV21A_DANFG, 0x0E, 0x10},  {ID_KRV21A_CHFILT, 0x0E, 0x20}, {ID_KRV21A_STD, 0x0E, 0x80},
+    {ID_KRV21A_ENITEST, 0x14, 0x01}, {ID_KRV21A_TZAP, 0x14, 0x02},  {ID_KRV21A_SWSNRF, 0x14, 0x04},
+    {ID_KRV21A_TCNT, 0x14, 0x08},
+};
+
+const BoxBit kKrv31aBoxes[] = {
+    {ID_KRV31A_ENDCH, 0x0B, 0x10},  {ID_KRV31A_NCHP, 0x0B, 0x20},   {ID_KRV31A_EVBCHP, 0x0B, 0x40},
+    {ID_KRV31A_EAWR, 0x0B, 0x80},   {ID_KRV31A_SNRF, 0x0C, 0x02},   {ID_KRV31A_ENOSC, 0x0C, 0x08},
+    {ID_KRV31A_NELF, 0x0C, 0x10},   {ID_KRV31A_ENTEMP, 0x0C, 0x20}, {ID_KRV31A_NEBUF, 0x0C, 0x40},
+    {ID_KRV31A_FCH, 0x0C, 0x80},    {ID_KRV31A_E2V, 0x0D, 0x08},    {ID_KRV31A_NASNR, 0x0D, 0x10},
+    {ID_KRV31A_EPWR, 0x0D, 0x20},   {ID_ECH, 0x0D, 0x40},           {ID_KRV31A_ENMC, 0x0D, 0x80},
+    {ID_KRV31A_MINTOC, 0x0E, 0x02}, {ID_KRV31A_EDIRT, 0x0E, 0x04},  {ID_KRV31A_LOWN, 0x0E, 0x08},
+};
+
+class SingleBoxTest : public KindFrameTest {
+protected:
+    std::vector<BoxBit> Boxes() const
+    {
+        return Krv31a() ? std::vector<BoxBit>(std::begin(kKrv31aBoxes), std::end(kKrv31aBoxes))
+                        : std::vector<BoxBit>(std::begin(kKrv21aBoxes), std::end(kKrv21aBoxes));
+    }
+};
+
+} // namespace
+
+TEST_P(SingleBoxTest, EachBoxSetsItsOwnBitOfItsOwnSensor)
+{
+    StartWithKind();
+    frame->GetSyncConfigCheck()->SetValue(false);
+    sRegImage cleared{};
+    cleared[0x09] = 20;
+    cleared[0x0A] = 10;
+    ShowImages(cleared, cleared);
+    for (const BoxBit& b : Boxes())
+        for (int s = 0; s < kSensorCount; ++s)
+            CheckAt(b.idBase + s)->SetValue(false);
+    frame->ReadConfigControls();
+    const sRegImage base[kSensorCount] = {g_regImage[0], g_regImage[1]};
+
+    for (const BoxBit& b : Boxes()) {
+        for (int s = 0; s < kSensorCount; ++s) {
+            SCOPED_TRACE(testing::Message() << "box " << b.idBase + s);
+            ASSERT_NE(CheckAt(b.idBase + s), nullptr);
+            CheckAt(b.idBase + s)->SetValue(true);
+            frame->ReadConfigControls();
+            for (int k = 0; k < kSensorCount; ++k) {
+                for (int a : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0x14}) {
+                    const uint8_t flipped = (k == s && a == b.address) ? b.mask : 0;
+                    EXPECT_EQ(g_regImage[k][a] ^ base[k][a], flipped)
+                        << "sensor " << k << " register " << a;
+                }
+            }
+            CheckAt(b.idBase + s)->SetValue(false);
+            g_regImage[0] = base[0];
+            g_regImage[1] = base[1];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, SingleBoxTest, ::testing::Values(SENSOR_KRV21A, SENSOR_KRV31A),
+                         KindName);
+
 // The threshold shown is the one packed: the KRV-21A rule keeps it below the
 // target, and a target of 0 gives a threshold of 0.
 TEST_F(ConfigFrameTest, Krv21aThresholdRuleShowsOnTheSpin)

@@ -9,6 +9,8 @@ struct HzCase {
     uint8_t     target, threshold, config0B;
     const char* targetLabel;
     const char* thresholdLabel;
+    double      fsens;
+    int         gaugeRange, gaugeValue;   // the gauge in Hz, from the labels' conversion
 };
 
 // gtest names the case instead of dumping its bytes.
@@ -17,12 +19,13 @@ void PrintTo(const HzCase& c, std::ostream* os) { *os << c.name; }
 // Counter mode at the 32.768 kHz clock: TWIN 0 is a gate of 1000 ms, TWIN 1 of 500 ms.
 const HzCase kHzCases[] = {
     // 49 units of 256 counts per second.
-    {"Krv21aTdiv2", SENSOR_KRV21A, 49, 40, 0x02, " 12544 Hz", " 10240 Hz"},
-    {"Krv21aTdiv0", SENSOR_KRV21A, 49, 48, 0x00, " 50176 Hz", " 49152 Hz"},
-    {"Krv21aHalfSecondGate", SENSOR_KRV21A, 49, 40, 0x06, " 25088 Hz", " 20480 Hz"},
+    {"Krv21aTdiv2", SENSOR_KRV21A, 49, 40, 0x02, " 12544 Hz", " 10240 Hz", 11000.9, 2304, 760},
+    {"Krv21aTdiv0", SENSOR_KRV21A, 49, 48, 0x00, " 50176 Hz", " 49152 Hz", 48000, 1024, 0},
+    {"Krv21aHalfSecondGate", SENSOR_KRV21A, 49, 40, 0x06, " 25088 Hz", " 20480 Hz", 90000, 4608, 4608},
+    {"Krv21aTargetBelowThreshold", SENSOR_KRV21A, 40, 49, 0x02, " 10240 Hz", " 12544 Hz", 11000, 0, 0},
     // Bits 5-7 of the recharge registers are no part of TARG and THRES.
-    {"Krv31aTdiv1", SENSOR_KRV31A, 0xF9, 0xF4, 0x01, " 25600 Hz", " 20480 Hz"},
-    {"Krv31aTdiv0", SENSOR_KRV31A, 0xF9, 0xF4, 0x00, "204800 Hz", "163840 Hz"},
+    {"Krv31aTdiv1", SENSOR_KRV31A, 0xF9, 0xF4, 0x01, " 25600 Hz", " 20480 Hz", 23000.5, 5120, 2520},
+    {"Krv31aTdiv0", SENSOR_KRV31A, 0xF9, 0xF4, 0x00, "204800 Hz", "163840 Hz", 170000, 40960, 6160},
 };
 
 class RechargeHzTest : public ConfigFrameTest, public ::testing::WithParamInterface<HzCase> {};
@@ -36,7 +39,7 @@ wxString Label(wxWindow* w)
 
 } // namespace
 
-TEST_P(RechargeHzTest, LabelsShowTheRechargeLevelsInHz)
+TEST_P(RechargeHzTest, LabelsAndChargeGaugeShowTheRechargeLevelsInHz)
 {
     const HzCase& c = GetParam();
     StartWith(c.kind);
@@ -47,10 +50,14 @@ TEST_P(RechargeHzTest, LabelsShowTheRechargeLevelsInHz)
     // The labels use the gate of the previous timing step, as the start-up's
     // two refreshes do.
     ShowImages(image, image);
+    for (auto& record : g_sensor)
+        record.fsens = c.fsens;
     frame->RefreshSensorPanels();
     for (int s = 0; s < kSensorCount; ++s) {
         EXPECT_EQ(Label(frame->GetTargetHzLabel(s)), c.targetLabel);
         EXPECT_EQ(Label(frame->GetThresholdHzLabel(s)), c.thresholdLabel);
+        EXPECT_EQ(frame->GetChargeGauge(s)->GetRange(), c.gaugeRange);
+        EXPECT_EQ(frame->GetChargeGauge(s)->GetValue(), c.gaugeValue);
     }
 }
 
@@ -204,31 +211,6 @@ TEST_F(ConfigFrameTest, CompensationStateKeepsItsTextWhileCompensationIsOff)
     EXPECT_EQ(Label(state), "LUT quality: 7");
 }
 
-// The gauge takes no negative range and no value outside its range; what lies
-// beyond shows as an empty or a full bar instead of tripping the toolkit.
-TEST_F(ConfigFrameTest, ChargeGaugeSpansThresholdToTarget)
-{
-    StartWith(SENSOR_KRV21A);
-    const struct {
-        double target, threshold, fsens;
-        int    range, value;
-    } cases[] = {
-        {12544, 10240, 11000.9, 2304, 760},
-        {12544, 10240, 9000, 2304, 0},
-        {12544, 10240, 90000, 2304, 2304},
-        {10240, 12544, 11000, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.fsens);
-        g_sensor[0].target = c.target;
-        g_sensor[0].threshold = c.threshold;
-        g_sensor[0].fsens = c.fsens;
-        frame->RefreshSensorPanels();
-        EXPECT_EQ(frame->GetChargeGauge(0)->GetRange(), c.range);
-        EXPECT_EQ(frame->GetChargeGauge(0)->GetValue(), c.value);
-    }
-}
-
 TEST_F(ConfigFrameTest, ForcechIsFreeUnderBitControlOrWithoutDanfg)
 {
     StartWith(SENSOR_KRV21A);
@@ -294,3 +276,17 @@ TEST_F(ConfigFrameTest, Krv31aLeavesForcechAlone)
 
 INSTANTIATE_TEST_SUITE_P(BothKinds, RefreshKindTest,
                          ::testing::Values<uint8_t>(SENSOR_KRV21A, SENSOR_KRV31A), KindName);
+
+TEST_F(FrameTest, ChargeGaugesStandPartFullWhileReadingWithTheDefaults)
+{
+    frame->GetLogToFileCheck()->SetValue(false);
+    Click(frame->GetStartReadingButton());
+    for (int tick = 0; tick < 4; ++tick)
+        Tick();
+    for (int s = 0; s < kSensorCount; ++s) {
+        SCOPED_TRACE(s);
+        wxGauge* gauge = frame->GetChargeGauge(s);
+        EXPECT_GT(gauge->GetValue(), 0);
+        EXPECT_LT(gauge->GetValue(), gauge->GetRange());
+    }
+}

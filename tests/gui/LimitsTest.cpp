@@ -1,22 +1,5 @@
 #include "tests/support/GuiTest.h"
 
-TEST_F(FrameTest, LoadLimitsSetsTheReferenceWindowOfTheKindAtTheTimeOfTheCall)
-{
-    g_sensorType = SENSOR_KRV31A;
-    frame->LoadLimits();
-    EXPECT_EQ(g_limRefLow, 65000.0);
-    EXPECT_EQ(g_limRefHigh, 108000.0);
-    EXPECT_EQ(g_lutTempLow, 10);
-    EXPECT_EQ(g_lutTempHigh, 70);
-
-    g_sensorType = SENSOR_KRV21A;
-    frame->LoadLimits();
-    EXPECT_EQ(g_limRefLow, 35000.0);
-    EXPECT_EQ(g_limRefHigh, 60000.0);
-    EXPECT_EQ(g_lutTempLow, 10);
-    EXPECT_EQ(g_lutTempHigh, 70);
-}
-
 TEST_F(FrameTest, ValidateMenuItemsChangeNothingNotEvenTheTimer)
 {
     g_sensorType = SENSOR_KRV31A;

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "platform/d2xx/SimBoard.h"
 #include "production/LogFile.h"
 
 namespace fs = std::filesystem;
@@ -79,7 +80,6 @@ protected:
         LogClock() = {AdvancingClock, UtcTimeOf};
 
         FrameTest::SetUp();
-        AddMissingLogControls();
         g_sensorType = SENSOR_KRV21A;
         g_typeSuffix[SENSOR_KRV21A] = "_21A";
         g_typeSuffix[SENSOR_KRV31A] = "_31A";
@@ -98,27 +98,6 @@ protected:
         fs::current_path(oldCwd);
         std::error_code ignored;
         fs::remove_all(dir, ignored);
-    }
-
-    // The dashboard and the procedure window come from their layout functions;
-    // where those do not build a control yet, a stand-in with the same id and
-    // start value takes its place.
-    void AddMissingLogControls()
-    {
-        wxPanel* host = nullptr;
-        auto parent = [&] { return host ? host : (host = new wxPanel(frame)); };
-        if (!frame->FindWindow(ID_LOG_FILE_TEXT))
-            new wxTextCtrl(parent(), ID_LOG_FILE_TEXT, "KRV");
-        if (!frame->FindWindow(ID_SYSTEM_CLK_TEXT))
-            new wxTextCtrl(parent(), ID_SYSTEM_CLK_TEXT, "32.768");
-        if (!frame->FindWindow(ID_GATE_TIME_SPIN))
-            new wxSpinCtrl(parent(), ID_GATE_TIME_SPIN, "250", wxDefaultPosition, wxDefaultSize,
-                           wxSP_ARROW_KEYS, 1, 2000, 250);
-        if (!frame->FindWindow(ID_PROCEDURE_RADIO)) {
-            const wxString items[] = {"0", "1", "2", "3", "4", "5", "6"};
-            new wxRadioBox(parent(), ID_PROCEDURE_RADIO, "", wxDefaultPosition, wxDefaultSize,
-                           7, items, 1, wxRA_SPECIFY_COLS);
-        }
     }
 
     std::vector<std::string> DirectoryEntries()
@@ -281,4 +260,48 @@ TEST_F(LogFilesTest, AFileThatCannotBeAppendedToLosesOnlyItsOwnLines)
 
     EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_1200")).size(), 3u);
     EXPECT_EQ(StatusText(), "Cannot write log file KRV_21A_1200_COMPENSATED");
+}
+
+// Through the button: with "Log to file" ticked, START strobes and reads the
+// chips once more so the file names carry the serial numbers read now, opens
+// both logs, and STOP closes them; the next run appends under the same header.
+TEST_F(LogFilesTest, StartReadingWithLogToFileOpensBothLogsAndStopClosesThem)
+{
+    auto strobes = [] {
+        long count = 0;
+        for (const auto& w : sim::Writes(1))
+            for (size_t i = 0; i + 3 <= w.size(); ++i)
+                count += w[i] == 0x80 && w[i + 1] == 0x80 && w[i + 2] == 0xA2;
+        return count;
+    };
+    sim::SetSerials(4711, 4712);
+    frame->GetLogToFileCheck()->SetValue(true);
+    wxButton* start = frame->GetStartReadingButton();
+
+    sim::ClearRecords();
+    Click(start);
+    EXPECT_EQ(strobes(), 2) << "one before the read, one as the reading starts";
+    ASSERT_EQ(sim::Reads(0).size(), 2u) << "both sensors read before the first tick";
+    EXPECT_EQ(g_logPath, "KRV_21A_4711");
+    EXPECT_EQ(ReadAll(dir / "KRV_21A_4711"), MainLogHeader() + "\r\n");
+    EXPECT_EQ(ReadAll(dir / "KRV_21A_4711_COMPENSATED"), CompensatedLogHeader() + "\r\n");
+    EXPECT_FALSE(frame->GetLogToFileCheck()->IsEnabled());
+
+    for (int tick = 1; tick <= 4; ++tick)
+        Tick();
+    Click(start);
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_TRUE(frame->GetLogToFileCheck()->IsEnabled());
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_4711")).size(), 2u);
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_4711_COMPENSATED")).size(), 2u);
+
+    Click(start);
+    for (int tick = 1; tick <= 4; ++tick)
+        Tick();
+    Click(start);
+    const auto main = CrLfLines(ReadAll(dir / "KRV_21A_4711"));
+    ASSERT_EQ(main.size(), 3u);
+    EXPECT_EQ(main[0], MainLogHeader());
+    EXPECT_NE(main[2], MainLogHeader());
+    EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_4711_COMPENSATED")).size(), 3u);
 }

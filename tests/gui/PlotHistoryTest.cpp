@@ -32,14 +32,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        // The main panel's layout is not in yet: give the frame its "Display"
-        // combo with the one socket, as detection leaves it.
+        // The "Display" combo with the one socket, as detection leaves it.
         display = frame->GetDisplayCombo();
-        if (!display) {
-            wxWindow* panel = frame->GetChildren().GetFirst()->GetData();
-            display = new wxComboBox(panel, ID_DISPLAY_COMBO, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0,
-                                     nullptr, wxCB_READONLY);
-        }
         display->Clear();
         display->Append("Socket 0-0-0");
         display->SetSelection(0);
@@ -209,8 +203,7 @@ TEST_F(PlotHistoryTest, ResetEmptiesEverySeriesAndRestartsTheCycleState)
 
 TEST_F(PlotHistoryTest, ClearPlotsLeavesTheTimerAsItWas)
 {
-    wxWindow* panel = frame->GetChildren().GetFirst()->GetData();
-    auto* clear = new wxButton(panel, ID_CLEAR_PLOTS, "Clear Plots");
+    wxWindow* clear = frame->FindWindow(ID_CLEAR_PLOTS);
 
     // Stopped: histories emptied, timer stays stopped.
     Cycle(4);

@@ -342,12 +342,8 @@ TEST_F(PlotWindowsTest, SeriesLeaveAndComeBackAfterTheAxesAndInfoBoxes)
 
 TEST_F(PlotWindowsTest, ShowPlotBoxesShowAndHideTheFrames)
 {
-    // The dashboard layout is not in yet: put the two boxes where it will.
-    wxWindow* panel = frame->GetChildren().GetFirst()->GetData();
     wxCheckBox* show1 = frame->GetShowPlot1Check();
     wxCheckBox* show2 = frame->GetShowPlot2Check();
-    if (!show1) show1 = new wxCheckBox(panel, ID_SHOW_PLOT1, "Show Plot 1");
-    if (!show2) show2 = new wxCheckBox(panel, ID_SHOW_PLOT2, "Show Plot 2");
     show1->SetValue(true);
     show2->SetValue(true);
 
@@ -407,4 +403,49 @@ TEST_F(PlotWindowsTest, SeriesLayersOutliveTheFrameThatShowedThem)
     g_layerDiff1->SetData(g_plotDiff1X, g_plotDiff1Y);
     frame->PlotWindow1()->Fit();
     EXPECT_EQ(ViewOf(frame->PlotWindow1()), (ViewBox{4, 5, 1, 2}));
+}
+
+// A window manager offers to close a plot window even without a close box. The
+// ticks keep drawing into it, so it must hide and stay; the toolkit's idle time,
+// which would destroy a closed frame, passes before the next ticks.
+TEST_F(PlotWindowsTest, WindowManagerCloseHidesThePlotWhileTheReadingGoesOn)
+{
+    frame->GetLogToFileCheck()->SetValue(false);
+    g_sensor[0].populated = g_sensor[1].populated = 1;
+    Click(frame->GetStartReadingButton());
+    ASSERT_TRUE(frame->PlotFrame1()->IsShown());
+    for (int tick = 0; tick < 4; ++tick)
+        Tick();
+
+    wxCloseEvent close(wxEVT_CLOSE_WINDOW, frame->PlotFrame1()->GetId());
+    close.SetEventObject(frame->PlotFrame1());
+    close.SetCanVeto(true);
+    frame->PlotFrame1()->ProcessWindowEvent(close);
+    wxTheApp->ProcessIdle();
+
+    EXPECT_TRUE(close.GetVeto());
+    EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame->PlotFrame1()));
+    EXPECT_FALSE(frame->PlotFrame1()->IsShown());
+    EXPECT_TRUE(frame->PlotFrame2()->IsShown());
+    EXPECT_FALSE(frame->GetShowPlot1Check()->GetValue());
+
+    const size_t points = g_plotDiff1X.size();
+    Tick();
+    Tick();
+    EXPECT_EQ(g_plotDiff1X.size(), points + 2);
+    EXPECT_EQ(frame->PlotWindow1()->GetLayer(2), g_layerDiff1);
+
+    // One click on its box brings it back; STOP and START show both again.
+    Click(frame->GetShowPlot1Check());
+    EXPECT_TRUE(frame->PlotFrame1()->IsShown());
+    frame->PlotFrame2()->Close();
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(frame->PlotFrame2()->IsShown());
+    Click(frame->GetStartReadingButton());
+    Click(frame->GetStartReadingButton());
+    EXPECT_TRUE(frame->PlotFrame1()->IsShown());
+    EXPECT_TRUE(frame->PlotFrame2()->IsShown());
+    Tick();
+    EXPECT_EQ(g_plotDiff1X.size(), points + 2);   // a fresh start plots from its fourth tick
+    EXPECT_TRUE(log->errors.empty());
 }

@@ -211,6 +211,27 @@ TEST_F(ReadingTest, AReadThatGetsNoAnswerShowsAsAnSpiError)
     EXPECT_EQ(spi->GetForegroundColour(), *wxGREEN);
 }
 
+// A frame that comes back short must not mix this cycle's first bytes with the
+// last cycle's others: the read-back and the conversion see the last good frame.
+TEST_F(ReadingTest, AShortReadKeepsTheLastGoodFrameAndShowsAnSpiError)
+{
+    g_sensor[1].populated = 0;   // sensor 0 alone sets the label
+    Start();
+    Tick();
+    const sRegImage lastGood = g_regReadBuf[0];
+    sim::PinRegister(0, 0x03, static_cast<uint8_t>(lastGood[0x03] ^ 0xFF));
+
+    sim::ShortenNextRead(10);
+    Tick();
+    EXPECT_EQ(std::vector<uint8_t>(lastGood.reg, lastGood.reg + 21),
+              std::vector<uint8_t>(g_regReadBuf[0].reg, g_regReadBuf[0].reg + 21));
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI has some errors");
+
+    Tick();
+    EXPECT_EQ(g_regReadBuf[0][0x03], static_cast<uint8_t>(lastGood[0x03] ^ 0xFF));
+    EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI communication OK");
+}
+
 TEST_F(ReadingTest, FirstPlotPointComesOnTheFourthTickAfterStart)
 {
     Start();
@@ -385,4 +406,78 @@ TEST_F(FrameTest, PerSensorGettersFindTheirControlsForBothSensors)
         frame->GetPx4410EnvbCheck(), frame->GetPx4410Start1to15Button(), frame->GetPx4410Start0Button()};
     for (size_t i = 0; i < testChipControls.size(); ++i)
         EXPECT_NE(testChipControls[i], nullptr) << "test-chip control " << i;
+}
+
+// A tick's own reading of the flag lets nothing in between; from a nested event
+// loop inside a tick both entry points wait until the tick is over.
+TEST_F(ReadingTest, BusyCycleDefersStartAndPausedWorkUntilItEnds)
+{
+    g_cycleBusy = 1;
+    Start();
+    int runs = 0;
+    bool timerRanDuringWork = true;
+    frame->RunWithTimerPaused([&] {
+        ++runs;
+        timerRanDuringWork = frame->Timer()->IsRunning();
+    });
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "START READING");
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    EXPECT_EQ(runs, 0);
+
+    g_cycleBusy = 0;
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_EQ(frame->GetStartReadingButton()->GetLabel(), "READING...");
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(timerRanDuringWork);
+    EXPECT_TRUE(frame->Timer()->IsRunning());
+    EXPECT_EQ(frame->Timer()->GetInterval(), g_timerPeriodMs);
+}
+
+// The averaging controls of each sensor act on that sensor only, through real
+// ticks: the first started tick (the fourth) averages with the window's weight.
+TEST_F(ReadingTest, AveragingThroughTicksFollowsEachSensorsOwnControls)
+{
+    sim::SetDoseRate(50.0);   // the sensors move from tick to tick
+    for (int s = 0; s < kSensorCount; ++s) {
+        SCOPED_TRACE(testing::Message() << "averaging on sensor " << s);
+        const int other = 1 - s;
+        Start();
+        Click(frame->GetAveragingCheck(s));
+        ASSERT_TRUE(frame->GetAveragingCheck(s)->GetValue());
+        Spin(frame->GetAverageWindowSpin(s), 3);
+        Spin(frame->GetAverageWindowSpin(other), 9);
+        double diff[2][5] = {};
+        for (int tick = 1; tick <= 4; ++tick) {
+            sim::AdvanceTime(1000);
+            Tick();
+            for (int k = 0; k < kSensorCount; ++k)
+                diff[k][tick] = g_sensor[k].fref - g_sensor[k].fsens;
+        }
+        ASSERT_EQ(g_started, 1);
+        ASSERT_NE(diff[s][3], diff[s][4]);
+        EXPECT_DOUBLE_EQ(g_sensor[s].tid, (3 * diff[s][3] + diff[s][4]) / 4);
+        EXPECT_DOUBLE_EQ(g_sensor[other].tid, diff[other][4]);
+
+        Click(frame->GetAveragingCheck(s));
+        Start();   // stops
+    }
+}
+
+// The board closes last: by then no timer is left that could start a tick on it.
+TEST_F(ReadingTest, DestructorRemovesTheTimerBeforeTheBoardCloses)
+{
+    Start();
+    int closes = 0;
+    bool timerGoneAtEveryClose = true;
+    sim::SetTraceObserver([&](const std::string& line) {
+        if (line != "A: close" && line != "B: close")
+            return;
+        ++closes;
+        timerGoneAtEveryClose = timerGoneAtEveryClose && frame->Timer() == nullptr;
+    });
+    delete frame;
+    frame = nullptr;
+    sim::SetTraceObserver({});
+    EXPECT_EQ(closes, 2);
+    EXPECT_TRUE(timerGoneAtEveryClose);
 }

@@ -6,16 +6,11 @@
 
 namespace {
 
-// The frame members read the dashboard and compensation pages; without them
-// there is nothing to drive.
 class TimingFrameTest : public FrameTest {
 protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        if (!frame->GetSystemClkText() || !frame->GetWindowTimeCombo(1) ||
-            !frame->GetDisplayCombo() || !frame->GetCompensationModeCombo(1))
-            GTEST_SKIP() << "needs the dashboard and compensation pages";
         frame->GetSystemClkText()->ChangeValue("32.768");
         frame->GetGateTimeSpin()->SetValue(250);
         frame->GetLogSpeedAutoCheck()->SetValue(true);

@@ -173,25 +173,33 @@ TEST(Conversion, TemperatureTakesTheOffsetOnlyWhenEnabled)
     EXPECT_EQ(rec.temp, -15);
 }
 
+// A curved table, so that every segment and both edge lines give different answers.
 TEST(Conversion, LookupTableHitRowLinesAndFlags)
 {
+    // x = 100, 90, ..., 40 and y = x * x / 10: 1000, 810, 640, 490, 360, 250, 160.
+    std::vector<sLutRow> rows;
+    for (int x = 100; x >= 40; x -= 10)
+        rows.push_back({{double(x), 0.0}, {x * x / 10.0, 0.0}});
     struct Case {
+        const char* where;
         double fref;
         uint8_t hit;
         double frefComp;
         uint8_t outOfRange, overflow, underflow;
     };
     const Case cases[] = {
-        {85, 1, 170, 0, 0, 0},
-        {95, 0, 190, 1, 0, 1},
-        {105, 0, 210, 1, 0, 1},
-        {35, 6, 70, 1, 1, 0},
-        {40, 6, 80, 1, 1, 0},
-        {50, 5, 100, 0, 0, 0},
+        {"above the top row: line through rows 0 and 5", 105, 0, 1075, 1, 0, 1},
+        {"on the top row", 100, 0, 1000, 0, 0, 0},
+        {"between rows 1 and 0", 95, 0, 905, 0, 0, 0},
+        {"on row 1", 90, 1, 810, 0, 0, 0},
+        {"between rows 2 and 1", 85, 1, 725, 0, 0, 0},
+        {"on row 5", 50, 5, 250, 0, 0, 0},
+        {"between rows 6 and 5", 45, 5, 205, 0, 0, 0},
+        {"on the last row: line through rows 1 and 6", 40, 6, 160, 1, 1, 0},
+        {"below the last row", 35, 6, 95, 1, 1, 0},
     };
-    const std::vector<sLutRow> rows = SevenRows();
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fref " << c.fref);
+        SCOPED_TRACE(c.where);
         const sLutResult r = LutCompensate(Table(rows), 0, c.fref, 25);
         EXPECT_EQ(r.hit, c.hit);
         EXPECT_DOUBLE_EQ(r.frefComp, c.frefComp);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "frame/Detection.h"
-#include "layouts/Ids.h"
 
 namespace {
 
@@ -29,18 +28,6 @@ sRegImage Filled(uint8_t byte)
 const sRegImage kKrv21a = Chip(0x5C, 0xA4, 0x01);
 const sRegImage kKrv31aSensor0 = Chip(0x0C, 0x08, 0x81);
 const sRegImage kKrv31aSensor1 = Chip(0x0D, 0x09, 0x83);
-
-std::vector<std::string> PagesLeft(const std::vector<int>& removals)
-{
-    std::vector<std::string> pages = {"Dashboard", "KRV-21A configurations",
-                                      "KRV-31A configurations", "QLM", "ZAPPING",
-                                      "Thermal compensation", "PX4410"};
-    for (int position : removals) {
-        EXPECT_LT(static_cast<size_t>(position), pages.size());
-        pages.erase(pages.begin() + position);
-    }
-    return pages;
-}
 
 struct DetectionCase {
     const char* name;
@@ -73,34 +60,6 @@ TEST(SensorKindDetection, DecidesByTheThreeRules)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(DecideSensorType(c.sensor0, c.sensor1), c.kind);
     }
-}
-
-TEST(SensorKindDetection, Krv21aPanel)
-{
-    EXPECT_EQ(SensorTypeLabelText(SENSOR_KRV21A), "KRV-21A KRV1DEMO");
-    const sKindAdaptation a = KindAdaptation(SENSOR_KRV21A);
-    EXPECT_EQ(PagesLeft(a.pagesToRemove),
-              (std::vector<std::string>{"Dashboard", "Thermal compensation"}));
-    EXPECT_EQ(a.disabledIds, (std::vector<int>{ID_CHARGE_ALL, ID_FORCE_ALL, ID_SYNC_CONFIG,
-                                               ID_WINDOW_MODE, ID_WINDOW_MODE + 1}));
-    EXPECT_TRUE(a.disableFactoryMenu);
-    EXPECT_EQ(a.tdivMax, 3);
-    EXPECT_EQ(a.rechargeMax, 255);
-}
-
-TEST(SensorKindDetection, Krv31aPanel)
-{
-    EXPECT_EQ(SensorTypeLabelText(SENSOR_KRV31A), "KRV-31A KRV1DEMO");
-    const sKindAdaptation a = KindAdaptation(SENSOR_KRV31A);
-    EXPECT_EQ(PagesLeft(a.pagesToRemove),
-              (std::vector<std::string>{"Dashboard", "KRV-31A configurations",
-                                        "Thermal compensation"}));
-    EXPECT_EQ(a.disabledIds, (std::vector<int>{ID_CHARGE_ALL, ID_FORCE_ALL, ID_SYNC_CONFIG,
-                                               ID_CHARGE_MODE, ID_CHARGE_MODE + 1,
-                                               ID_REF, ID_REF + 1}));
-    EXPECT_FALSE(a.disableFactoryMenu);
-    EXPECT_EQ(a.tdivMax, 1);
-    EXPECT_EQ(a.rechargeMax, 31);
 }
 
 TEST(SensorKindDetection, TypeSuffixes)

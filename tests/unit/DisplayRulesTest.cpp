@@ -106,19 +106,23 @@ TEST(DisplayRules, CompensationStateText)
     EXPECT_FALSE(CompensationStateText(true, false, false, true, 87).has_value());
 }
 
-TEST(DisplayRules, ChargeGaugeTruncatesAndKeepsOutOfRangeValues)
+TEST(DisplayRules, ChargeGaugeStandsBetweenThresholdAndTargetInHz)
 {
-    struct Case { double target, threshold, fsens; int range, value; } cases[] = {
-        {49.0, 29.0, 35.9, 20, 6},
-        {49.0, 29.0, 41000.0, 20, 40971},   // a frequency against a register range
-        {29.0, 49.0, 10.0, -20, -39},
-        {0.0, 0.0, -0.7, 0, 0},
-        {0.0, 0.0, 1e30, 0, 2147483647},
+    struct Case { double targetHz, thresholdHz, fsens; int range, value; } cases[] = {
+        {12544.0, 10240.0, 11000.9, 2304, 760},
+        {12544.0, 10240.0, 10240.0, 2304, 0},
+        {12544.0, 10240.0, 9000.0, 2304, 0},          // below the threshold: empty
+        {12544.0, 10240.0, 48000.0, 2304, 2304},      // beyond the target: full
+        {12544.5, 10240.9, 12544.4, 2303, 2303},      // both truncated toward zero
+        {10240.0, 12544.0, 11000.0, 0, 0},            // target below the threshold
+        {0.0, 0.0, 1e30, 0, 0},
+        {1e30, 0.0, 1e30, 2147483647, 2147483647},
     };
     for (const Case& c : cases) {
-        const sGaugeSetting g = ChargeGauge(c.target, c.threshold, c.fsens);
-        EXPECT_EQ(g.range, c.range) << c.fsens;
-        EXPECT_EQ(g.value, c.value) << c.fsens;
+        SCOPED_TRACE(testing::Message() << c.targetHz << " " << c.thresholdHz << " " << c.fsens);
+        const sGaugeSetting g = ChargeGauge(c.targetHz, c.thresholdHz, c.fsens);
+        EXPECT_EQ(g.range, c.range);
+        EXPECT_EQ(g.value, c.value);
     }
 }
 

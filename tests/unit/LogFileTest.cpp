@@ -212,6 +212,19 @@ TEST(LogTimeStamp, DateFollowsTheLocalZoneButSecondsStayUniversal)
     EXPECT_EQ(stamp, "Wed Sep 30 14:00:00 20201601467200");
 }
 
+// A log that may be appended to but not read still exists: it must not get a
+// second header in the middle of its lines.
+TEST_F(LogAppend, AnUnreadableLogStillExists)
+{
+    const std::string path = (dir / "KRV_21A_1200").string();
+    ASSERT_TRUE(AppendLogLine(path, "HEAD\t"));
+    fs::permissions(path, fs::perms::owner_write);
+    EXPECT_TRUE(LogFileExists(path));
+    EXPECT_TRUE(AppendLogLine(path, "1\t2\tSTAMP"));
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadAll(path), "HEAD\t\r\n1\t2\tSTAMP\r\n");
+}
+
 TEST_F(LogAppend, AppendCreatesThenAppendsWithCrLf)
 {
     const std::string path = (dir / "KRV_21A_1200").string();

@@ -385,6 +385,35 @@ TEST_F(OpenBoardTest, FailedFrameRaisesBothChipSelects)
     }
 }
 
+// A frame that fails or comes back short must not leave part of itself over the
+// previous frame's bytes: the caller would see two cycles mixed.
+TEST_F(OpenBoardTest, FailedOrShortBurstReadLeavesTheBufferWhole)
+{
+    struct Case {
+        const char* name;
+        void (*fault)();
+    };
+    const Case cases[] = {
+        {"one byte short", [] { sim::ShortenNextRead(20); }},
+        {"half the frame", [] { sim::ShortenNextRead(10); }},
+        {"nothing arrives", [] { sim::ShortenNextRead(0); }},
+        {"read fails", [] { sim::FailTransfer(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t out[21];
+        std::fill(std::begin(out), std::end(out), 0xEE);
+        c.fault();
+        EXPECT_FALSE(board.ReadRegisters(out, 0, 21, 0));
+        EXPECT_EQ(std::count(std::begin(out), std::end(out), 0xEE), 21);
+
+        // What was left queued does not spill into the next frame.
+        ASSERT_TRUE(board.ReadRegisters(out, 0, 21, 0));
+        EXPECT_EQ(out[0x13], sim::Register(0, 0x13));
+        EXPECT_EQ(out[0x09], sim::Register(0, 0x09));
+    }
+}
+
 // --- Unplugging
 
 TEST_F(SimTest, UnplugAfterSettingFailsEveryCallUntilANewOpen)
