@@ -29,7 +29,7 @@ int DialogHook::Enter(wxDialog* dialog)
         file->SetPath(filePath);
         // GTK's chooser takes a chosen file only once it has listed the file's
         // folder, which it does from the event loop.
-        for (int i = 0; i < 200 && !filePath.empty() && file->GetPath() != filePath; ++i) {
+        for (int i = 0; i < 200 && answer == wxID_OK && !filePath.empty() && file->GetPath() != filePath; ++i) {
             wxTheApp->Yield(true);
             wxMilliSleep(5);
         }
