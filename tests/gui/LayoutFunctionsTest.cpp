@@ -121,7 +121,7 @@ TEST_F(MainPanelTest, NotebookHoldsTheSevenPagesInOrder)
 
 TEST_F(MainPanelTest, PagesOfLaterWorkAreEmpty)
 {
-    for (int page : {kQlm, kZapping, kPx4410}) {
+    for (int page : {kQlm, kPx4410}) {
         wxWindow* window = PageWindow(page);
         EXPECT_TRUE(window->GetChildren().empty()) << page;
         ASSERT_NE(window->GetSizer(), nullptr);
