@@ -129,7 +129,7 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
         if (!populated[s])
             continue;
         next += 1;
-        // Bit 7 has its own meaning on KRV-31A chips; those numbers are never given out.
+        // KRV-31A serial numbers never have bit 7 set.
         while (krv31a && (next & kKrv31aSkippedBit))
             next += 1;
         if (next < 0 || next > kSnLargest)
