@@ -111,6 +111,9 @@ public:
     void OnManualSelection(wxCommandEvent& event);
     void OnProposeSn(wxCommandEvent& event);
     void OnProgramZap(wxCommandEvent& event);
+    // True when it ends without a proposal (dialog cancelled, file refused).
+    bool ProposeSerialNumbers();
+    bool ZapSerialNumbers();
 
     // --- Population selection
     void OnProposePopulation(wxCommandEvent& event);

@@ -1,6 +1,220 @@
-// Serial-number proposal and zapping.
+// Serial-number proposal and zapping: the dialogs, controls and messages around
+// the serial-number files of production/SerialNumbers, and the pin sequence that
+// burns a number into a chip's one-time fuses.
 #include "frame/MainFrame.h"
 
-void cMainFrame::OnManualSelection(wxCommandEvent&) {}
-void cMainFrame::OnProposeSn(wxCommandEvent&) {}
-void cMainFrame::OnProgramZap(wxCommandEvent&) {}
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "production/SerialNumbers.h"
+
+namespace {
+
+const char kInfoCaption[] = "Info";
+const char kZapCaption[]  = "ZAPPING procedure";
+
+// The production drive's mount point; the serial-number folders sit under it
+// with the same folder names the drive has everywhere.
+const char kDriveVariable[]     = "KORVA_PRODUCTION_DRIVE";
+const char kDefaultDriveRoot[]  = "/mnt/L";
+
+constexpr int kZapBytes    = 3;
+constexpr int kBitsPerByte = 8;
+// Protocol waits (ms).
+constexpr int kArmWaitMs      = 50;
+constexpr int kControlWaitMs  = 10;
+constexpr int kZapPulseWaitMs = 1;
+constexpr int kSensorWaitMs   = 500;
+constexpr int kReadbackWaitMs = 1;
+constexpr uint8_t kZapControlRegister = 0x14;
+constexpr uint8_t kZapControlProgram  = 0x02;   // TZAP alone
+
+bool Krv31a()
+{
+    return g_sensorType == SENSOR_KRV31A;
+}
+
+std::string SnFolder()
+{
+    const char* root = std::getenv(kDriveVariable);
+    return SnDefaultFolder(root && *root ? root : kDefaultDriveRoot, Krv31a());
+}
+
+std::string ToFileName(const wxString& path)
+{
+    return std::string(path.fn_str());
+}
+
+std::string ToUtf8(const wxString& text)
+{
+    return text.ToStdString(wxConvUTF8);
+}
+
+// Lines of the file are shown as they are: UTF-8 where they are, byte for byte otherwise.
+wxString FromFileText(const std::string& bytes)
+{
+    const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
+    if (text.empty() && !bytes.empty())
+        return wxString::From8BitData(bytes.data(), bytes.size());
+    return text;
+}
+
+} // namespace
+
+void cMainFrame::OnManualSelection(wxCommandEvent&)
+{
+    if (GetManualSelectionCheck()->GetValue())
+        GetProgramZapButton()->Enable(true);
+}
+
+void cMainFrame::OnProposeSn(wxCommandEvent&)
+{
+    ProposeSerialNumbers();
+}
+
+void cMainFrame::OnProgramZap(wxCommandEvent&)
+{
+    ZapSerialNumbers();
+}
+
+bool cMainFrame::ProposeSerialNumbers()
+{
+    bool noProposal = true;
+    RunWithTimerPaused([this, &noProposal] {
+        const wxString folder = FromFileText(SnFolder());
+        // Away from the production drive the dialog opens where the toolkit starts it.
+        wxFileDialog dialog(this, "Choose a file to open", wxDirExists(folder) ? folder : wxString(),
+                            wxEmptyString, "*", wxFD_OPEN);
+        if (dialog.ShowModal() != wxID_OK)
+            return;
+
+        g_snFilePath = dialog.GetPath();
+        wxTextCtrl* zapLog = GetZapLogText();
+        zapLog->Clear();
+
+        std::string bytes;
+        ReadSnFile(ToFileName(g_snFilePath), bytes);   // an unreadable file reads as empty
+        const bool populated[2] = {g_sensor[0].populated != 0, g_sensor[1].populated != 0};
+        const sSnProposal proposal = ProposeSerials(SplitSnLines(bytes), Krv31a(), populated);
+        if (proposal.result == eSnProposal::NotRecognized) {
+            wxMessageBox("File not recognized!! Can't propose serial numbers!", kInfoCaption, wxOK, this);
+            return;
+        }
+        if (proposal.result == eSnProposal::TooLarge) {
+            // A chip holds 24 bits: such a number would be burned cut short.
+            wxMessageBox(wxString::Format("The next serial numbers after %lld do not fit 24 bits "
+                                          "(largest %lld)!! Can't propose serial numbers!",
+                                          static_cast<long long>(proposal.lastNumber),
+                                          static_cast<long long>(kSnLargest)),
+                         kInfoCaption, wxOK, this);
+            return;
+        }
+        for (int s = 0; s < kSensorCount; ++s)
+            if (populated[s])
+                g_sensor[s].proposedSerial = proposal.proposed[s];
+        zapLog->AppendText(FromFileText(SnProposalLogText(proposal, populated)));
+        GetProgramZapButton()->Enable(true);
+        noProposal = false;
+    });
+    return noProposal;
+}
+
+bool cMainFrame::ZapSerialNumbers()
+{
+    std::time_t now = std::time(nullptr);
+    std::tm when {};
+    localtime_r(&now, &when);
+
+    RunWithTimerPaused([this, &when] {
+        // A number burned without its record would be lost for good, so nothing is
+        // burned unless the record can be written.
+        const std::string problem = CheckSnFileWritable(ToFileName(g_snFilePath), Krv31a());
+        if (!problem.empty()) {
+            wxMessageBox("Can't program ZAP!! " + FromFileText(problem) + "\nNothing was programmed.",
+                         kZapCaption, wxOK, this);
+            return;
+        }
+
+        wxMessageBox(Krv31a() ? "Set VZAP to 9.5V (7.0 in PX887W) and press OK" : "Set VZAP to 7.0V and press OK",
+                     kZapCaption, wxOK, this);
+
+        auto clockPulse = [this] {
+            m_board.SetA0Low();
+            m_board.SetA0High();
+            m_board.SetA0Low();
+        };
+        for (int s = 0; s < kSensorCount; ++s) {
+            if (!g_sensor[s].populated)
+                continue;
+            m_board.StrobeB5Low();
+            FT_Wait(kArmWaitMs);
+            m_board.SetB7High();
+            m_board.SetA1Low();
+            m_board.WriteRegister(kZapControlProgram, kZapControlRegister, static_cast<uint8_t>(s));
+            FT_Wait(kControlWaitMs);
+            m_board.SetB7Low();
+            m_board.SetA1Low();
+            m_board.SetA0Low();
+            m_board.SetB7High();
+            const uint32_t serial = g_sensor[s].proposedSerial;
+            for (int byte = 0; byte < kZapBytes; ++byte) {
+                // KRV-21A chips load each byte with one clock of its own.
+                if (!Krv31a())
+                    clockPulse();
+                for (int bit = kBitsPerByte - 1; bit >= 0; --bit) {
+                    if (((serial >> (byte * kBitsPerByte + bit)) & 1) == 0) {
+                        m_board.PulseA1();
+                        FT_Wait(kZapPulseWaitMs);
+                    }
+                    clockPulse();
+                }
+            }
+            m_board.SetB7Low();
+            m_board.SetB7High();
+            m_board.StrobeB5Low();
+            FT_Wait(kSensorWaitMs);
+        }
+        m_board.StrobeB5Low();
+        FT_Wait(kReadbackWaitMs);
+
+        // Cleared, the read-back takes the new serial-number bytes into the images.
+        g_started = 0;
+        ReadAllSensors();
+        RefreshSensorPanels();
+
+        bool failed = false;
+        std::vector<std::string> records;
+        for (int s = 0; s < kSensorCount; ++s) {
+            if (!g_sensor[s].populated)
+                continue;
+            const bool differs = g_sensor[s].serialNumber != g_sensor[s].proposedSerial;
+            failed = failed || differs;
+            records.push_back(SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(), g_sensor[s].socketNumber,
+                                           ToUtf8(GetOperatorText()->GetValue()),
+                                           ToUtf8(GetCustomerText()->GetValue()),
+                                           ToUtf8(GetCommentText()->GetValue()), differs));
+        }
+        if (failed)
+            wxMessageBox("ERROR! ZAP values not OK, please check for errors", kZapCaption, wxOK, this);
+
+        if (!records.empty()) {
+            const std::string error = AddSnRecords(ToFileName(g_snFilePath), records);
+            if (!error.empty()) {
+                wxString lines;
+                for (const std::string& record : records)
+                    lines += FromFileText(record) + "\n";
+                wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
+                                 + "\nWrite these lines into it by hand:\n" + lines,
+                             kZapCaption, wxOK, this);
+            }
+        }
+
+        GetProgramZapButton()->Enable(false);
+        wxMessageBox("ZAPPING completed", kInfoCaption, wxOK, this);
+    });
+    return false;
+}

@@ -119,19 +119,6 @@ TEST_F(MainPanelTest, NotebookHoldsTheSevenPagesInOrder)
     EXPECT_EQ(notebook->GetSelection(), 0);
 }
 
-TEST_F(MainPanelTest, PagesOfLaterWorkAreEmpty)
-{
-    for (int page : {kZapping}) {
-        wxWindow* window = PageWindow(page);
-        EXPECT_TRUE(window->GetChildren().empty()) << page;
-        ASSERT_NE(window->GetSizer(), nullptr);
-        EXPECT_EQ(window->GetSizer()->GetItemCount(), 0u) << page;
-        auto* box = dynamic_cast<wxBoxSizer*>(window->GetSizer());
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->GetOrientation(), wxVERTICAL);
-    }
-}
-
 TEST_F(MainPanelTest, NotebookIsAtLeastNominalAndFitsEveryPage)
 {
     const wxSize min = notebook->GetMinSize();

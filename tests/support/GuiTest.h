@@ -22,6 +22,7 @@ protected:
 class DialogHook : public wxModalDialogHook {
 public:
     std::vector<std::string> texts;   // message text of each dialog seen
+    std::vector<std::string> captions; // its caption (a file dialog: the folder it opens in)
     int answer = wxID_OK;             // what every dialog returns
     wxString filePath;                // path a file dialog reports as chosen
 protected:

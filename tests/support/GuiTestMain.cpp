@@ -22,11 +22,20 @@ int DialogHook::Enter(wxDialog* dialog)
 {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
         texts.push_back(box->GetMessage().ToStdString());
+        captions.push_back(box->GetCaption().ToStdString());
     } else if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
         texts.push_back(file->GetMessage().ToStdString());
+        captions.push_back(file->GetDirectory().ToStdString());
         file->SetPath(filePath);
+        // GTK's chooser takes a chosen file only once it has listed the file's
+        // folder, which it does from the event loop.
+        for (int i = 0; i < 200 && answer == wxID_OK && !filePath.empty() && file->GetPath() != filePath; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
     } else {
         texts.push_back(dialog->GetTitle().ToStdString());
+        captions.push_back(dialog->GetTitle().ToStdString());
     }
     return answer;
 }

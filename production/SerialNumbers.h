@@ -1,0 +1,89 @@
+// Serial-number files: the record of every number ever burned into a chip. The
+// reader, the proposal of the next free numbers, the line zapping adds per
+// sensor, and the rewrite that adds those lines without ever damaging the file.
+// Everything works on plain text and values so it can be checked without a display.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+constexpr const char* kSnKeyLine21A  = "KRV21A_SN_FILE";
+constexpr const char* kSnKeyLine31A  = "KRV31A_SN_FILE";
+constexpr const char* kSnLineEnd     = "\r\n";
+constexpr const char* kZapErrorMark  = "ZAP ERROR!!!!-";
+constexpr int         kSnHistoryLines = 10;
+constexpr int64_t     kSnLargest      = 0xFFFFFF;   // the chip holds 24 bits
+
+// One line of a serial-number file as stored: its text and its own line end
+// ("\r\n", "\n", "\r", or empty for a last line without one).
+struct sSnLine {
+    std::string text;
+    std::string end;
+};
+
+// Splits a file's bytes into lines the way the toolkit's text file does: CR LF,
+// LF and a lone CR each end a line, and a final line end adds no empty line.
+std::vector<sSnLine> SplitSnLines(const std::string& bytes);
+
+// The key line a file of this kind must start with (KRV-31A or any other kind,
+// which counts as KRV-21A).
+const char* SnKeyLine(bool krv31a);
+// True when line 1, read as text (a UTF-8 byte-order mark does not count), is
+// exactly the key line.
+bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a);
+
+// The decimal number that starts the line's first ";" field: leading blanks
+// and a sign are taken, reading stops at the first other character, no digits
+// give 0. Values beyond what any chip could hold are clamped, not wrapped.
+int64_t LastSnNumber(const std::string& line);
+
+enum class eSnProposal {
+    Proposed,
+    NotRecognized,   // wrong or missing key line: the file is not of this kind
+    TooLarge,        // a proposed number does not fit the chip's 24 bits (or is negative)
+};
+
+struct sSnProposal {
+    eSnProposal result = eSnProposal::NotRecognized;
+    int64_t  lastNumber = 0;
+    uint32_t proposed[2] = {0, 0};    // valid for populated sensors after Proposed
+    std::vector<std::string> history; // up to the last ten lines, oldest first
+};
+
+// The next free numbers after the file's last line: one per populated sensor,
+// sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out.
+sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const bool (&populated)[2]);
+
+// The text the zapping log shows after a proposal.
+std::string SnProposalLogText(const sSnProposal& proposal, const bool (&populated)[2]);
+
+// One record line, without its line end:
+// serial;YYYY-MM-DD - HH:MM:SS;chip;socket;operator;customer;[ZAP ERROR!!!!-]comment
+std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsigned socket,
+                         const std::string& operatorName, const std::string& customer,
+                         const std::string& comment, bool zapError);
+
+// The file's bytes with the record lines added, each ending in CR LF. Every old
+// line keeps its bytes and its own line end; an old last line without one gets
+// CR LF, so the first new record does not run on from it.
+std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::string>& records);
+
+// --- Files. Errors come back as a text for the technician; empty means success.
+
+// Reads the whole file; false when it cannot be opened or read.
+bool ReadSnFile(const std::string& path, std::string& bytes);
+
+// Whether records could be added to `path` now: it is a readable regular file
+// starting with the key line of the kind, and both the file and its folder
+// take writes (the rewrite needs a new file beside the old one).
+std::string CheckSnFileWritable(const std::string& path, bool krv31a);
+
+// Adds the records through a temporary file beside the old one and a rename:
+// any failure leaves the old file as it was.
+std::string AddSnRecords(const std::string& path, const std::vector<std::string>& records);
+
+// The folder of a kind's serial-number files on the production drive mounted at
+// `driveRoot`: <driveRoot>/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/ (KRV-31A likewise).
+std::string SnDefaultFolder(const std::string& driveRoot, bool krv31a);

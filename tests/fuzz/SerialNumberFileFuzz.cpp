@@ -1,0 +1,70 @@
+// Fuzz target: any bytes as a serial-number file, read and proposed from as
+// both chip kinds and every sensor population, and given new records.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+// Compiled into the target itself: the library is built without the fuzzer's
+// coverage instrumentation, and the reader is what needs it.
+#include "production/SerialNumbers.cpp"
+
+namespace {
+
+void Require(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::vector<sSnLine> lines = SplitSnLines(bytes);
+
+    // The lines put back together are the file, byte for byte.
+    std::string joined;
+    for (const sSnLine& line : lines) {
+        Require(line.text.find_first_of("\r\n") == std::string::npos);
+        joined += line.text + line.end;
+    }
+    Require(joined == bytes);
+
+    for (bool krv31a : {false, true}) {
+        for (int mask = 0; mask < 4; ++mask) {
+            const bool populated[2] = {(mask & 1) != 0, (mask & 2) != 0};
+            const sSnProposal p = ProposeSerials(lines, krv31a, populated);
+            if (p.result == eSnProposal::NotRecognized) {
+                Require(!HasSnKeyLine(lines, krv31a));
+                continue;
+            }
+            Require(!lines.empty());
+            Require(p.history.size() == std::min<size_t>(lines.size(), kSnHistoryLines));
+            Require(p.history.back() == lines.back().text);
+            if (p.result != eSnProposal::Proposed)
+                continue;
+            int64_t previous = p.lastNumber;
+            for (int s = 0; s < 2; ++s) {
+                if (!populated[s])
+                    continue;
+                Require(p.proposed[s] <= kSnLargest);
+                Require(static_cast<int64_t>(p.proposed[s]) > previous);
+                Require(!krv31a || (p.proposed[s] & 0x80) == 0);
+                previous = p.proposed[s];
+            }
+            (void)SnProposalLogText(p, populated);
+        }
+    }
+
+    // New records never change a byte that was there (an unterminated last
+    // line only gains its line end) and every one of them ends in CR LF.
+    const std::string after = AppendSnRecords(bytes, {"1;a", "2;b"});
+    Require(after.compare(0, bytes.size(), bytes) == 0);
+    const std::vector<sSnLine> afterLines = SplitSnLines(after);
+    Require(afterLines.size() >= 2);
+    Require(afterLines[afterLines.size() - 2].text == "1;a" && afterLines.back().text == "2;b");
+    Require(afterLines.back().end == "\r\n");
+    return 0;
+}

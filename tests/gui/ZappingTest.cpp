@@ -1,0 +1,469 @@
+// The ZAPPING page, the serial-number proposal and zapping on the simulated
+// board, all reached through the event table as the technician's clicks would.
+#include "tests/support/GuiTest.h"
+
+#include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sys/resource.h>
+
+#include "frame/State.h"
+#include "platform/d2xx/SimBoard.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kBlank = 0xFFFFFF;   // every fuse intact
+const char kRecord1200[] = "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment";
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+int ZeroBits(uint32_t serial)
+{
+    return 24 - __builtin_popcount(serial & kBlank);
+}
+
+// What channel A saw while zapping: a clock pulse raises A bit 0 with a GPIO
+// command of its own; a zap pulse is the one four-command transfer on A bit 1.
+struct PinCounts {
+    int clockPulses = 0;
+    int zapPulses = 0;
+};
+
+PinCounts CountPins()
+{
+    PinCounts counts;
+    for (const std::vector<uint8_t>& w : sim::Writes(0)) {
+        if (w.size() == 3 && w[0] == 0x80 && (w[1] & 0x01))
+            ++counts.clockPulses;
+        if (w.size() == 12 && w[0] == 0x80 && w[3] == 0x80 && w[6] == 0x80 && w[9] == 0x80
+            && !(w[1] & 0x02) && (w[4] & 0x02) && (w[7] & 0x02) && !(w[10] & 0x02))
+            ++counts.zapPulses;
+    }
+    return counts;
+}
+
+} // namespace
+
+class ZappingTest : public FrameTest {
+protected:
+    ZappingTest() { autoMake = false; }
+
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "korva-zap-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        snFile = dir / "SN.txt";
+        unsetenv("KORVA_PRODUCTION_DRIVE");
+    }
+
+    void TearDown() override
+    {
+        FrameTest::TearDown();
+        fs::remove_all(dir);
+        unsetenv("KORVA_PRODUCTION_DRIVE");
+    }
+
+    // For a table of cases: drops the frame of the case before and starts from a fresh board.
+    void Rebuild()
+    {
+        if (frame) {
+            delete frame;
+            frame = nullptr;
+        }
+        ResetMeasurementState();
+        sim::Reset();
+        sim::SetRealTime(false);
+        dialogs.texts.clear();
+        dialogs.captions.clear();
+        dialogs.answer = wxID_OK;
+    }
+
+    void Start(sim::ChipKind kind, uint32_t serial0 = kBlank, uint32_t serial1 = kBlank)
+    {
+        sim::SetChipKind(kind);
+        sim::SetSerials(serial0, serial1);
+        MakeFrame();
+    }
+
+    wxButton* ProposeButton() { return static_cast<wxButton*>(frame->FindWindow(ID_PROPOSE_SN)); }
+
+    void Propose(const fs::path& file)
+    {
+        dialogs.filePath = file.string();
+        Click(ProposeButton());
+    }
+
+    void ProgramZap()
+    {
+        dialogs.texts.clear();
+        dialogs.captions.clear();
+        sim::ClearRecords();
+        Click(frame->GetProgramZapButton());
+    }
+
+    std::vector<std::string> NewLines(const std::string& before)
+    {
+        const std::string after = ReadAll(snFile);
+        EXPECT_EQ(after.compare(0, before.size(), before), 0) << "old bytes changed";
+        std::vector<std::string> lines;
+        for (size_t start = before.size(); start < after.size();) {
+            const size_t end = after.find("\r\n", start);
+            if (end == std::string::npos) {
+                ADD_FAILURE() << "a new line without CR LF";
+                break;
+            }
+            lines.push_back(after.substr(start, end - start));
+            start = end + 2;
+        }
+        return lines;
+    }
+
+    fs::path dir;
+    fs::path snFile;
+};
+
+TEST_F(ZappingTest, PageHoldsItsControlsWithTheirTextsAndStates)
+{
+    Start(sim::ChipKind::KRV21A);
+    EXPECT_EQ(frame->GetManualSelectionCheck()->GetLabel(), "Manual selection");
+    EXPECT_FALSE(frame->GetManualSelectionCheck()->GetValue());
+    EXPECT_EQ(ProposeButton()->GetLabel(), "Propose SN numbers ");
+    EXPECT_EQ(frame->GetProgramZapButton()->GetLabel(), "Program ZAP");
+    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+    EXPECT_EQ(frame->GetCustomerText()->GetValue(), "QVR");
+    EXPECT_EQ(frame->GetOperatorText()->GetValue(), "Qzd");
+    EXPECT_EQ(frame->GetCommentText()->GetValue(), "No comment");
+    EXPECT_EQ(frame->GetManualSnSpin()->GetMin(), 0);
+    EXPECT_EQ(frame->GetManualSnSpin()->GetMax(), 1000000);
+    EXPECT_EQ(frame->GetManualSnSpin()->GetValue(), 0);
+    wxTextCtrl* zapLog = frame->GetZapLogText();
+    EXPECT_TRUE(zapLog->IsMultiLine());
+    EXPECT_EQ(zapLog->GetValue(), "");
+    EXPECT_GE(zapLog->GetSize().GetWidth(), 500);
+    EXPECT_GE(zapLog->GetSize().GetHeight(), 500);
+    // All on the one page panel, which detection has taken out of the notebook.
+    wxWindow* page = zapLog->GetParent();
+    for (wxWindow* w : {static_cast<wxWindow*>(frame->GetManualSelectionCheck()), static_cast<wxWindow*>(ProposeButton()),
+                        static_cast<wxWindow*>(frame->GetCommentText()), static_cast<wxWindow*>(frame->GetManualSnSpin())})
+        EXPECT_EQ(w->GetParent(), page);
+    EXPECT_EQ(frame->GetNotebook()->FindPage(page), wxNOT_FOUND);
+}
+
+TEST_F(ZappingTest, ProposalAndZapProgramBothChipsAndRecordThem)
+{
+    struct Case {
+        sim::ChipKind kind;
+        const char* key;
+        const char* last;
+        uint32_t proposed[2];
+        int clocksPerSensor;
+        const char* prompt;
+        const char* chip;
+    };
+    const Case cases[] = {
+        {sim::ChipKind::KRV21A, "KRV21A_SN_FILE", kRecord1200, {1201, 1202}, 27,
+         "Set VZAP to 7.0V and press OK", "KRV-21A"},
+        {sim::ChipKind::KRV31A, "KRV31A_SN_FILE", "383;2020-09-30 - 14:05:09;KRV-31A;253;Qzd;QVR;No comment",
+         {512, 513}, 24, "Set VZAP to 9.5V (7.0 in PX887W) and press OK", "KRV-31A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chip);
+        Rebuild();
+        Start(c.kind);
+        const std::string before = std::string(c.key) + "\r\n" + c.last + "\r\n";
+        WriteAll(snFile, before);
+
+        Propose(snFile);
+        ASSERT_EQ(dialogs.texts, std::vector<std::string>{"Choose a file to open"});
+        EXPECT_EQ(g_snFilePath, snFile.string());
+        EXPECT_EQ(frame->GetZapLogText()->GetValue(),
+                  wxString::Format("Last assigned SNs \n%s\n%s\nProposed SNs \n%u\n%u\n", c.key, c.last,
+                                   c.proposed[0], c.proposed[1]));
+        EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+
+        const double startMs = sim::NowMs();
+        ProgramZap();
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{c.prompt, "ZAPPING completed"}));
+        EXPECT_EQ(dialogs.captions, (std::vector<std::string>{"ZAPPING procedure", "Info"}));
+        EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+
+        const PinCounts pins = CountPins();
+        EXPECT_EQ(pins.clockPulses, 2 * c.clocksPerSensor);
+        EXPECT_EQ(pins.zapPulses, ZeroBits(c.proposed[0]) + ZeroBits(c.proposed[1]));
+        // The protocol's waits: 50 + 10 + 500 ms per sensor, 1 ms per zap pulse, 1 ms before the read-back.
+        EXPECT_GE(sim::NowMs() - startMs, 2 * 560.0 + pins.zapPulses + 1);
+
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(sim::Serial(s), c.proposed[s]);
+            EXPECT_EQ(g_sensor[s].serialNumber, c.proposed[s]);
+            EXPECT_EQ(frame->GetSerialLabel(s)->GetLabel(), wxString::Format("SN: %u", c.proposed[s]));
+        }
+        const std::vector<std::string> lines = NewLines(before);
+        ASSERT_EQ(lines.size(), 2u);
+        for (int s = 0; s < 2; ++s) {
+            const std::regex expected(std::to_string(c.proposed[s])
+                                      + ";\\d{4}-\\d\\d-\\d\\d - \\d\\d:\\d\\d:\\d\\d;" + c.chip + ";"
+                                      + std::to_string(g_sensor[s].socketNumber) + ";Qzd;QVR;No comment");
+            EXPECT_TRUE(std::regex_match(lines[s], expected)) << lines[s];
+        }
+    }
+}
+
+TEST_F(ZappingTest, EachSensorIsArmedProgrammedAndStrobedOnChannelB)
+{
+    Start(sim::ChipKind::KRV21A);
+    WriteAll(snFile, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n");
+    Propose(snFile);
+    ProgramZap();
+    std::vector<std::string> channelB;
+    for (const std::string& line : sim::TraceLines())
+        if (line.rfind("B>", 0) == 0)
+            channelB.push_back(line);
+    // Strobe, B7 high; B7 low then high starts programming; B7 low, high; strobe.
+    const std::vector<std::string> perSensor = {
+        "B> 80 80 A2", "B> 80 A0 A2", "B> 80 A0 A2", "B> 80 20 A2", "B> 80 A0 A2",
+        "B> 80 20 A2", "B> 80 A0 A2", "B> 80 80 A2", "B> 80 A0 A2",
+    };
+    std::vector<std::string> expected = perSensor;
+    expected.insert(expected.end(), perSensor.begin(), perSensor.end());
+    expected.insert(expected.end(), {"B> 80 80 A2", "B> 80 A0 A2"});   // the strobe before the read-back
+    EXPECT_EQ(channelB, expected);
+    // The zap-control register gets TZAP alone, once per sensor, sensor 0 first.
+    std::vector<std::vector<uint8_t>> zapControlWrites;
+    for (const std::vector<uint8_t>& w : sim::Writes(0))
+        if (w.size() == 8 && w[6] == 0x54)
+            zapControlWrites.push_back(w);
+    ASSERT_EQ(zapControlWrites.size(), 2u);
+    EXPECT_EQ(zapControlWrites[0], (std::vector<uint8_t>{0x80, 0x08, 0x9B, 0x11, 0x01, 0x00, 0x54, 0x02}));
+    EXPECT_EQ(zapControlWrites[1], (std::vector<uint8_t>{0x80, 0x10, 0x9B, 0x11, 0x01, 0x00, 0x54, 0x02}));
+}
+
+TEST_F(ZappingTest, AChipProgrammedBeforeReadsBackTheAndAndIsMarked)
+{
+    // Sensor 0 already carries 1 (all fuses of bits 1-23 blown); 1201 cannot be burned over it.
+    Start(sim::ChipKind::KRV21A, 1, kBlank);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+    ProgramZap();
+    EXPECT_EQ(sim::Serial(0), 1u & 1201u);
+    EXPECT_EQ(sim::Serial(1), 1202u);
+    EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK",
+                                                       "ERROR! ZAP values not OK, please check for errors",
+                                                       "ZAPPING completed"}));
+    EXPECT_EQ(dialogs.captions[1], "ZAPPING procedure");
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[0];
+    EXPECT_EQ(lines[0].rfind("1201;", 0), 0u) << "the line records the number meant, not the one read";
+    EXPECT_NE(lines[1].find(";Qzd;QVR;No comment"), std::string::npos) << lines[1];
+    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+}
+
+TEST_F(ZappingTest, OnlySensor0PopulatedAddsOneLineAndAllOnesBurnNothing)
+{
+    Start(sim::ChipKind::KRV21A);
+    g_sensor[1].populated = 0;
+    // Old lines with their own line ends, one of them without UTF-8, must stay as they are.
+    const std::string before = "KRV21A_SN_FILE\r\n7;x;\xE9\n16777214;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;x\r\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+    EXPECT_EQ(g_sensor[0].proposedSerial, kBlank);
+    frame->GetCommentText()->SetValue("first; of all");
+    ProgramZap();
+    const PinCounts pins = CountPins();
+    EXPECT_EQ(pins.zapPulses, 0);
+    EXPECT_EQ(pins.clockPulses, 27);
+    EXPECT_EQ(sim::Serial(0), kBlank);
+    EXPECT_EQ(sim::Serial(1), kBlank);
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("16777215;", 0), 0u);
+    EXPECT_NE(lines[0].find(";Qzd;QVR;first; of all"), std::string::npos) << lines[0];
+    EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
+}
+
+TEST_F(ZappingTest, NothingIsBurnedWithoutARecordThatCanBeWritten)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(const fs::path& dir, const fs::path& file);
+        bool propose;
+    };
+    const Case cases[] = {
+        {"no file chosen", [](const fs::path&, const fs::path&) {}, false},
+        {"file gone", [](const fs::path&, const fs::path& f) { fs::remove(f); }, true},
+        {"file of the other kind", [](const fs::path&, const fs::path& f) { WriteAll(f, "KRV31A_SN_FILE\r\n"); }, true},
+        {"a folder in its place", [](const fs::path&, const fs::path& f) { fs::remove(f); fs::create_directory(f); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        fs::remove_all(snFile);
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n");
+        if (c.propose)
+            Propose(snFile);
+        else
+            Click(frame->GetManualSelectionCheck());
+        c.spoil(dir, snFile);
+        ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+
+        ProgramZap();
+        ASSERT_EQ(dialogs.texts.size(), 1u);
+        EXPECT_EQ(dialogs.texts[0].rfind("Can't program ZAP!!", 0), 0u) << dialogs.texts[0];
+        EXPECT_EQ(dialogs.captions[0], "ZAPPING procedure");
+        EXPECT_TRUE(sim::Transfers().empty()) << "the chips were not touched";
+        EXPECT_EQ(sim::Serial(0), kBlank);
+        EXPECT_EQ(sim::Serial(1), kBlank);
+    }
+}
+
+TEST_F(ZappingTest, ARecordThatCannotBeWrittenAfterBurningIsReportedWithItsLines)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+
+    // A file-size limit stands for a full disk: the new file cannot take the records.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = before.size() + 8;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ProgramZap();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(ReadAll(snFile), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
+    ASSERT_EQ(dialogs.texts.size(), 3u);
+    const std::string& report = dialogs.texts[1];
+    EXPECT_EQ(report.rfind("ERROR! The serial-number file was not changed", 0), 0u) << report;
+    EXPECT_NE(report.find("1201;"), std::string::npos) << report;
+    EXPECT_NE(report.find("1202;"), std::string::npos) << report;
+    EXPECT_EQ(dialogs.texts[2], "ZAPPING completed");
+    EXPECT_EQ(sim::Serial(0), 1201u);
+}
+
+TEST_F(ZappingTest, RefusedProposalsProposeNothingAndEnableNothing)
+{
+    struct Case { const char* name; std::string bytes; const char* message; };
+    const Case cases[] = {
+        {"wrong key line", std::string("KRV31A_SN_FILE\r\n") + kRecord1200 + "\r\n",
+         "File not recognized!! Can't propose serial numbers!"},
+        {"empty file", "", "File not recognized!! Can't propose serial numbers!"},
+        {"beyond 24 bits", "KRV21A_SN_FILE\r\n16777214\r\n", nullptr},
+    };
+    Start(sim::ChipKind::KRV21A);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_sensor[0].proposedSerial = 11;
+        g_sensor[1].proposedSerial = 12;
+        WriteAll(snFile, c.bytes);
+        dialogs.texts.clear();
+        dialogs.captions.clear();
+        Propose(snFile);
+        ASSERT_EQ(dialogs.texts.size(), 2u);
+        if (c.message) {
+            EXPECT_EQ(dialogs.texts[1], c.message);
+        } else {
+            EXPECT_NE(dialogs.texts[1].find("24 bits"), std::string::npos) << dialogs.texts[1];
+        }
+        EXPECT_EQ(dialogs.captions[1], "Info");
+        EXPECT_EQ(g_snFilePath, snFile.string());
+        EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+        EXPECT_EQ(frame->GetZapLogText()->GetValue(), "");
+        EXPECT_EQ(g_sensor[0].proposedSerial, 11u);
+        EXPECT_EQ(g_sensor[1].proposedSerial, 12u);
+    }
+
+    // A cancelled dialog changes nothing at all.
+    g_snFilePath = "/earlier/SN.txt";
+    dialogs.answer = wxID_CANCEL;
+    Propose(snFile);
+    EXPECT_EQ(g_snFilePath, "/earlier/SN.txt");
+    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+}
+
+TEST_F(ZappingTest, FileDialogOpensInTheKindsFolderOnTheProductionDrive)
+{
+    struct Case { sim::ChipKind kind; const char* folder; };
+    const Case cases[] = {
+        {sim::ChipKind::KRV21A, "Proyectos/KRV-21A/08_Produccion/Serial_Numbers"},
+        {sim::ChipKind::KRV31A, "Proyectos/KRV-31A/08_Produccion/Serial_Numbers"},
+    };
+    setenv("KORVA_PRODUCTION_DRIVE", dir.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        Rebuild();
+        Start(c.kind);
+        dialogs.answer = wxID_CANCEL;
+        dialogs.captions.clear();
+        Propose(snFile);
+        ASSERT_EQ(dialogs.captions.size(), 1u);
+        EXPECT_EQ(dialogs.captions[0], "") << "a folder that does not exist is not given";
+
+        fs::create_directories(dir / c.folder);
+        dialogs.captions.clear();
+        Propose(snFile);
+        ASSERT_EQ(dialogs.captions.size(), 1u);
+        std::string shown = dialogs.captions[0];
+        if (!shown.empty() && shown.back() == '/')
+            shown.pop_back();
+        EXPECT_EQ(shown, (dir / c.folder).string());
+    }
+}
+
+TEST_F(ZappingTest, HandlersLeaveTheTimerAsTheyFoundIt)
+{
+    Start(sim::ChipKind::KRV21A);
+    WriteAll(snFile, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n");
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running" : "stopped");
+        if (running)
+            frame->Timer()->Start(2500, wxTIMER_CONTINUOUS);
+        else
+            frame->Timer()->Stop();
+        Propose(snFile);
+        EXPECT_EQ(frame->Timer()->IsRunning(), running);
+        ProgramZap();
+        EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
+        EXPECT_EQ(frame->Timer()->IsRunning(), running);
+    }
+    frame->Timer()->Stop();
+}
+
+TEST_F(ZappingTest, ManualSelectionEnablesProgrammingAndTouchesNoChip)
+{
+    Start(sim::ChipKind::KRV21A);
+    sim::ClearRecords();
+    Click(frame->GetManualSelectionCheck());
+    EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+    EXPECT_TRUE(sim::Transfers().empty()) << "the box does not reach the configuration handler";
+    frame->GetProgramZapButton()->Enable(false);
+    Click(frame->GetManualSelectionCheck());   // clearing it changes nothing
+    EXPECT_FALSE(frame->GetManualSelectionCheck()->GetValue());
+    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+    EXPECT_TRUE(sim::Transfers().empty());
+}

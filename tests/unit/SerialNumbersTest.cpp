@@ -1,0 +1,330 @@
+// Serial-number files: reading, the proposal, the record lines and the rewrite.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include "production/SerialNumbers.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const bool kBoth[2] = {true, true};
+const bool kOnlySensor0[2] = {true, false};
+const bool kOnlySensor1[2] = {false, true};
+
+const char kRecord1200[] = "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment";
+
+std::string File(const std::string& key, const std::vector<std::string>& records)
+{
+    std::string bytes = key + "\r\n";
+    for (const std::string& r : records)
+        bytes += r + "\r\n";
+    return bytes;
+}
+
+std::string Numbered(int from, int count)
+{
+    std::string bytes;
+    for (int n = from; n < from + count; ++n)
+        bytes += std::to_string(n) + ";2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment\r\n";
+    return bytes;
+}
+
+std::tm At(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    return t;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+} // namespace
+
+TEST(SerialNumberFile, LinesSplitLikeTheToolkitsTextFileAndKeepTheirEnds)
+{
+    struct Case {
+        const char* bytes;
+        std::vector<std::pair<std::string, std::string>> lines;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"A\r\nB\r\n", {{"A", "\r\n"}, {"B", "\r\n"}}},
+        {"A\nB", {{"A", "\n"}, {"B", ""}}},
+        {"A\rB\r\n\r\n", {{"A", "\r"}, {"B", "\r\n"}, {"", "\r\n"}}},
+        {"A\n\rB", {{"A", "\n"}, {"", "\r"}, {"B", ""}}},
+        {"\r", {{"", "\r"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.bytes)));
+        const std::vector<sSnLine> lines = SplitSnLines(c.bytes);
+        ASSERT_EQ(lines.size(), c.lines.size());
+        std::string joined;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            EXPECT_EQ(lines[i].text, c.lines[i].first);
+            EXPECT_EQ(lines[i].end, c.lines[i].second);
+            joined += lines[i].text + lines[i].end;
+        }
+        EXPECT_EQ(joined, c.bytes);
+    }
+}
+
+TEST(SerialNumberFile, LastNumberReadsTheFirstFieldLikeAnInteger)
+{
+    const std::pair<const char*, int64_t> cases[] = {
+        {kRecord1200, 1200},
+        {"  +42;x", 42},
+        {"-7;x", -7},
+        {"12ab;x", 12},
+        {"abc;2020", 0},
+        {";1234", 0},
+        {"", 0},
+        {"KRV21A_SN_FILE", 0},
+        {"999", 999},
+        {"99999999999999999999999999;x", int64_t{1} << 40},   // clamped, not wrapped
+    };
+    for (const auto& [line, number] : cases)
+        EXPECT_EQ(LastSnNumber(line), number) << line;
+}
+
+TEST(SerialNumberFile, KeyLineMustMatchTheKindExactly)
+{
+    struct Case { std::string bytes; bool krv31a; bool recognized; };
+    const Case cases[] = {
+        {"KRV21A_SN_FILE\r\n", false, true},
+        {"KRV21A_SN_FILE", false, true},
+        {"\xEF\xBB\xBF" "KRV31A_SN_FILE\n", true, true},
+        {"KRV21A_SN_FILE\r\n", true, false},
+        {"KRV31A_SN_FILE\r\n", false, false},
+        {"KRV21A_SN_FILE \r\n", false, false},
+        {"krv21a_sn_file\r\n", false, false},
+        {"\r\nKRV21A_SN_FILE\r\n", false, false},
+        {"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(HasSnKeyLine(SplitSnLines(c.bytes), c.krv31a), c.recognized);
+        const sSnProposal p = ProposeSerials(SplitSnLines(c.bytes), c.krv31a, kBoth);
+        EXPECT_EQ(p.result == eSnProposal::NotRecognized, !c.recognized);
+        if (!c.recognized) {
+            EXPECT_TRUE(p.history.empty());
+        }
+    }
+}
+
+TEST(SerialNumberFile, ProposalGivesTheNextFreeNumbers)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool krv31a;
+        const bool (&populated)[2];
+        eSnProposal result;
+        uint32_t proposed[2];
+    };
+    const std::string key21 = "KRV21A_SN_FILE", key31 = "KRV31A_SN_FILE";
+    const Case cases[] = {
+        {"1200, both", File(key21, {kRecord1200}), false, kBoth, eSnProposal::Proposed, {1201, 1202}},
+        {"31A 127 skips 128-255", File(key31, {"127;x"}), true, kBoth, eSnProposal::Proposed, {256, 257}},
+        {"31A 383 skips 384-511", File(key31, {"383;x"}), true, kBoth, eSnProposal::Proposed, {512, 513}},
+        {"31A 126 then skip", File(key31, {"126;x"}), true, kBoth, eSnProposal::Proposed, {127, 256}},
+        {"21A keeps bit 7", File(key21, {"127;x"}), false, kBoth, eSnProposal::Proposed, {128, 129}},
+        {"only sensor 1", File(key21, {kRecord1200}), false, kOnlySensor1, eSnProposal::Proposed, {0, 1201}},
+        {"only sensor 0", File(key21, {kRecord1200}), false, kOnlySensor0, eSnProposal::Proposed, {1201, 0}},
+        {"no digits", File(key21, {"abc;2020-09-30"}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"key line only", File(key21, {}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"empty last line", File(key21, {kRecord1200, ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"last fits exactly", File(key21, {"16777213"}), false, kBoth, eSnProposal::Proposed, {16777214, 16777215}},
+        {"beyond 24 bits", File(key21, {"16777214"}), false, kBoth, eSnProposal::TooLarge, {}},
+        {"31A skip beyond 24 bits", File(key31, {"16777087"}), true, kOnlySensor0, eSnProposal::TooLarge, {}},
+        {"negative", File(key21, {"-5;x"}), false, kBoth, eSnProposal::TooLarge, {}},
+        {"wrong kind", File(key21, {kRecord1200}), true, kBoth, eSnProposal::NotRecognized, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sSnProposal p = ProposeSerials(SplitSnLines(c.bytes), c.krv31a, c.populated);
+        ASSERT_EQ(p.result, c.result);
+        if (c.result != eSnProposal::Proposed)
+            continue;
+        for (int s = 0; s < 2; ++s)
+            if (c.populated[s]) {
+                EXPECT_EQ(p.proposed[s], c.proposed[s]) << "sensor " << s;
+            }
+    }
+}
+
+TEST(SerialNumberFile, HistoryHoldsTheLastTenLinesOldestFirst)
+{
+    const std::string key = "KRV21A_SN_FILE";
+    struct Case { int records; const char* first; const char* last; size_t size; };
+    const Case cases[] = {
+        {0, "KRV21A_SN_FILE", "KRV21A_SN_FILE", 1},
+        {3, "KRV21A_SN_FILE", "102;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", 4},
+        {9, "KRV21A_SN_FILE", "108;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", 10},
+        {10, "100;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment",
+         "109;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", 10},
+        {25, "115;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment",
+         "124;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.records);
+        const sSnProposal p = ProposeSerials(SplitSnLines(key + "\r\n" + Numbered(100, c.records)), false, kBoth);
+        ASSERT_EQ(p.result, eSnProposal::Proposed);
+        ASSERT_EQ(p.history.size(), c.size);
+        EXPECT_EQ(p.history.front(), c.first);
+        EXPECT_EQ(p.history.back(), c.last);
+    }
+}
+
+TEST(SerialNumberFile, ProposalLogListsHistoryThenPopulatedProposals)
+{
+    const sSnProposal p = ProposeSerials(SplitSnLines(File("KRV21A_SN_FILE", {kRecord1200})), false, kOnlySensor1);
+    EXPECT_EQ(SnProposalLogText(p, kOnlySensor1),
+              std::string("Last assigned SNs \nKRV21A_SN_FILE\n") + kRecord1200 + "\nProposed SNs \n1201\n");
+    const sSnProposal both = ProposeSerials(SplitSnLines(File("KRV21A_SN_FILE", {})), false, kBoth);
+    EXPECT_EQ(SnProposalLogText(both, kBoth), "Last assigned SNs \nKRV21A_SN_FILE\nProposed SNs \n1\n2\n");
+}
+
+TEST(SerialNumberFile, RecordLineHasSevenFieldsAndMarksAFailedZap)
+{
+    const std::tm when = At(2020, 9, 30, 14, 5, 9);
+    EXPECT_EQ(SnRecordLine(1201, when, false, 253, "Qzd", "QVR", "No comment", false),
+              "1201;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment");
+    EXPECT_EQ(SnRecordLine(16777215, At(2021, 1, 2, 3, 4, 5), true, 0, "Ana", "Cliente", "", true),
+              "16777215;2021-01-02 - 03:04:05;KRV-31A;0;Ana;Cliente;ZAP ERROR!!!!-");
+    // Texts go in as typed, UTF-8 included.
+    EXPECT_EQ(SnRecordLine(7, when, false, 1, "Jos\xC3\xA9", "a;b", "c", true),
+              "7;2020-09-30 - 14:05:09;KRV-21A;1;Jos\xC3\xA9;a;b;ZAP ERROR!!!!-c");
+}
+
+TEST(SerialNumberFile, AppendedRecordsEndInCrLfAndOldBytesStay)
+{
+    const std::vector<std::string> records = {"1", "2"};
+    struct Case { std::string old; std::string expected; };
+    const Case cases[] = {
+        {"KEY\r\nA\nB\rC\r\n", "KEY\r\nA\nB\rC\r\n1\r\n2\r\n"},
+        {"KEY\r\nA", "KEY\r\nA\r\n1\r\n2\r\n"},        // the unterminated line is not joined
+        {"KEY\n", "KEY\n1\r\n2\r\n"},
+        {"", "1\r\n2\r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AppendSnRecords(c.old, records), c.expected) << testing::PrintToString(c.old);
+}
+
+TEST(SerialNumberFile, DefaultFolderSitsUnderTheDriveRoot)
+{
+    EXPECT_EQ(SnDefaultFolder("/mnt/L", false), "/mnt/L/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/");
+    EXPECT_EQ(SnDefaultFolder("/srv/prod/", true), "/srv/prod/Proyectos/KRV-31A/08_Produccion/Serial_Numbers/");
+    EXPECT_EQ(SnDefaultFolder("/", true), "/Proyectos/KRV-31A/08_Produccion/Serial_Numbers/");
+}
+
+class SerialNumberFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = (fs::temp_directory_path() / "korva-sn-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
+
+    fs::path dir;
+};
+
+TEST_F(SerialNumberFileOnDisk, RecordsAreAddedWithOldBytesAndPermissionsKept)
+{
+    // Mixed line ends and bytes that are no UTF-8 must come back exactly.
+    const std::string old = "KRV21A_SN_FILE\r\n1200;x;\xE9\xFF\n1201;y\r";
+    const fs::path file = dir / "SN.txt";
+    WriteAll(file, old);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    ASSERT_EQ(CheckSnFileWritable(file.string(), false), "");
+
+    ASSERT_EQ(AddSnRecords(file.string(), {"1202;a", "1203;b"}), "");
+    EXPECT_EQ(ReadAll(file), old + "1202;a\r\n1203;b\r\n");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+}
+
+TEST_F(SerialNumberFileOnDisk, ALinkedFileIsUpdatedAndTheLinkStays)
+{
+    fs::create_directory(dir / "real");
+    WriteAll(dir / "real" / "SN.txt", "KRV31A_SN_FILE\r\n");
+    fs::create_symlink(dir / "real" / "SN.txt", dir / "link.txt");
+    ASSERT_EQ(AddSnRecords((dir / "link.txt").string(), {"1"}), "");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    EXPECT_EQ(ReadAll(dir / "real" / "SN.txt"), "KRV31A_SN_FILE\r\n1\r\n");
+}
+
+TEST_F(SerialNumberFileOnDisk, AFailedWriteLeavesTheOldFileWhole)
+{
+    const std::string old = "KRV21A_SN_FILE\r\n" + Numbered(1, 50);
+    const fs::path file = dir / "SN.txt";
+    WriteAll(file, old);
+
+    // A file-size limit makes the write fail even for a superuser, as a full disk would.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = old.size() + 4;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = AddSnRecords(file.string(), {"1000;a", "1001;b"});
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_NE(error, "");
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(FilesInDir(), 1u) << "the temporary file is removed";
+}
+
+TEST_F(SerialNumberFileOnDisk, WritabilityCheckNamesWhatIsWrong)
+{
+    WriteAll(dir / "SN21.txt", "KRV21A_SN_FILE\r\n1;x\r\n");
+    fs::create_directory(dir / "folder");
+    struct Case { std::string path; bool krv31a; const char* mentions; };
+    const Case cases[] = {
+        {"", false, "No serial-number file"},
+        {(dir / "missing.txt").string(), false, "missing.txt"},
+        {(dir / "folder").string(), false, "Not a file"},
+        {(dir / "SN21.txt").string(), true, "KRV31A_SN_FILE"},
+        {(dir / "SN21.txt").string(), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string problem = CheckSnFileWritable(c.path, c.krv31a);
+        if (c.mentions) {
+            EXPECT_NE(problem.find(c.mentions), std::string::npos) << problem;
+        } else {
+            EXPECT_EQ(problem, "");
+        }
+    }
+    EXPECT_NE(AddSnRecords((dir / "missing.txt").string(), {"1"}), "");
+    EXPECT_FALSE(fs::exists(dir / "missing.txt"));
+}
