@@ -49,6 +49,17 @@ double LinePoint(const sLutRow& p, const sLutRow& q, const sLutRow& anchor, int 
     return std::isfinite(value) ? value : hitY;
 }
 
+// A result minus the zero offset. Both are finite, but a compensation file may
+// hold offsets near the limit of a double; the difference then stays at the
+// limit instead of running out to infinity.
+double MinusOffset(double result, double offset)
+{
+    const double value = result - offset;
+    if (std::isfinite(value))
+        return value;
+    return value > 0 ? std::numeric_limits<double>::max() : std::numeric_limits<double>::lowest();
+}
+
 } // namespace
 
 double ParseLeadingDouble(const std::string& text)
@@ -236,7 +247,7 @@ void CompensateSensor(sSensor& rec, const sCompensationInputs& in, const sLutTab
 
     rec.diff = rec.frefComp - rec.fsens;
     rec.rads = rec.diff / std::max(in.sensitivity, kMinSensitivity);
-    rec.tid = rec.rads - rec.radsOffset;
+    rec.tid = MinusOffset(rec.rads, rec.radsOffset);
 }
 
 bool AverageRestarts(uint8_t averageStarted, uint8_t started, double cycleCount)
@@ -261,7 +272,7 @@ void UpdateAverage(sSensor& rec, bool restart, int window, int sensitivity)
     if (rec.averagingOn) {
         if (rec.compensationOn) {
             rec.radsAvg = rec.diffAvg / std::max(sensitivity, kMinSensitivity);
-            rec.tid = rec.radsAvg - rec.radsOffset;
+            rec.tid = MinusOffset(rec.radsAvg, rec.radsOffset);
         } else {
             rec.tid = rec.diffAvg;
         }

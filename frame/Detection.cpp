@@ -116,4 +116,5 @@ void cMainFrame::DetectSensorType()
     }
 
     LoadLimits();
+    FindCompensationFile();
 }

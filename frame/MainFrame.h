@@ -101,6 +101,9 @@ public:
     // --- Compensation files and Set to Zero
     void OnLoadCompensationFile(wxCommandEvent& event);
     void OnSetToZero(wxCommandEvent& event);
+    void LoadCompensationFile(wxString path, int first);
+    void FindCompensationFile();
+    void SaveZeroOffsets(int first);
 
     // --- Recharge controls
     void OnAutoTarget(wxCommandEvent& event);

@@ -58,6 +58,7 @@ void cMainFrame::ToggleReading()
         m_board.StrobeB5Low();
         FT_Wait(1);
         ReadAllSensors();
+        FindCompensationFile();
         OpenLogFiles();
     }
 

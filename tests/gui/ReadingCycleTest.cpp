@@ -69,7 +69,9 @@ TEST_F(FrameTest, StartUpSendsTheExactSetUpOfBothChannels)
     ASSERT_LT(static_cast<size_t>(strobe + 1), trace.size());
     EXPECT_EQ(trace[strobe + 1], "B> 80 A0 A2");
 
-    EXPECT_EQ(StatusText(), "Controller connected");
+    // Detection's search for the compensation file follows the connection
+    // and has the last word in the status field.
+    EXPECT_EQ(StatusText(), "No Compensation file found");
     EXPECT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board connected");
     EXPECT_EQ(frame->GetReconnectButton()->GetBackgroundColour(), *wxGREEN);
     EXPECT_TRUE(frame->GetStartReadingButton()->IsEnabled());
@@ -85,7 +87,7 @@ TEST_F(NoBoardTest, StartUpWithoutBoardStillShowsTheWindowDisconnected)
 {
     sim::SetDeviceCount(0);
     MakeFrame();
-    EXPECT_EQ(StatusText(), "Controller not connected");
+    EXPECT_EQ(StatusText(), "No Compensation file found");   // after the connection's text
     EXPECT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board disconnected");
     EXPECT_EQ(frame->GetReconnectButton()->GetBackgroundColour(), *wxRED);
     EXPECT_FALSE(frame->GetStartReadingButton()->IsEnabled());

@@ -1,0 +1,524 @@
+#include "production/CompensationFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool StartsWith(const std::string& bytes, const char* prefix, size_t length)
+{
+    return bytes.size() >= length && std::memcmp(bytes.data(), prefix, length) == 0;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsScalarValue(uint32_t cp)
+{
+    return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+// Well-formed UTF-8 only: no overlong forms, surrogates or values past U+10FFFF.
+bool IsValidUtf8(const std::string& s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (s.size() - i <= static_cast<size_t>(extra))
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char t = static_cast<unsigned char>(s[i + k]);
+            if ((t & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (t & 0x3F);
+        }
+        static const uint32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < kLeast[extra] || !IsScalarValue(cp))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+uint32_t Unit(const std::string& s, size_t at, int width, bool bigEndian)
+{
+    uint32_t v = 0;
+    for (int k = 0; k < width; ++k) {
+        const int index = bigEndian ? k : width - 1 - k;
+        v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<size_t>(index)]);
+    }
+    return v;
+}
+
+bool DecodeUtf16(const std::string& s, bool bigEndian, std::string& out)
+{
+    if (s.size() % 2 != 0)
+        return false;
+    for (size_t i = 0; i < s.size(); i += 2) {
+        uint32_t cp = Unit(s, i, 2, bigEndian);
+        if (cp >= 0xD800 && cp <= 0xDBFF) {
+            if (i + 2 >= s.size())
+                return false;
+            const uint32_t low = Unit(s, i + 2, 2, bigEndian);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
+            return false;
+        }
+        AppendUtf8(out, cp);
+    }
+    return true;
+}
+
+bool DecodeUtf32(const std::string& s, bool bigEndian, std::string& out)
+{
+    if (s.size() % 4 != 0)
+        return false;
+    for (size_t i = 0; i < s.size(); i += 4) {
+        const uint32_t cp = Unit(s, i, 4, bigEndian);
+        if (!IsScalarValue(cp))
+            return false;
+        AppendUtf8(out, cp);
+    }
+    return true;
+}
+
+bool DecodeToUtf8(const std::string& bytes, std::string& text)
+{
+    // UTF-32 LE before UTF-16 LE: its mark begins with the UTF-16 LE mark.
+    if (StartsWith(bytes, "\x00\x00\xFE\xFF", 4))
+        return DecodeUtf32(bytes.substr(4), true, text);
+    if (StartsWith(bytes, "\xFF\xFE\x00\x00", 4))
+        return DecodeUtf32(bytes.substr(4), false, text);
+    if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
+        text = bytes.substr(3);
+        return IsValidUtf8(text);
+    }
+    if (StartsWith(bytes, "\xFE\xFF", 2))
+        return DecodeUtf16(bytes.substr(2), true, text);
+    if (StartsWith(bytes, "\xFF\xFE", 2))
+        return DecodeUtf16(bytes.substr(2), false, text);
+    text = bytes;
+    return IsValidUtf8(text);
+}
+
+std::vector<sTextLine> SplitLines(const std::string& text)
+{
+    std::vector<sTextLine> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines.push_back({text.substr(start), ""});
+            break;
+        }
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        const size_t endLength = crLf ? 2 : 1;
+        lines.push_back({text.substr(start, end - start), text.substr(end, endLength)});
+        start = end + endLength;
+    }
+    return lines;
+}
+
+std::string Format(const char* format, double value)
+{
+    char small[64];
+    const int length = std::snprintf(small, sizeof small, format, value);
+    if (length < 0)
+        return std::string();
+    if (static_cast<size_t>(length) < sizeof small)
+        return std::string(small, static_cast<size_t>(length));
+    std::string out(static_cast<size_t>(length) + 1, '\0');
+    std::snprintf(out.data(), out.size(), format, value);
+    out.resize(static_cast<size_t>(length));
+    return out;
+}
+
+bool KeyMatches(cLineReader& reader, const char* key)
+{
+    const std::string first = reader.FirstLine();
+    return key == nullptr || first == key;
+}
+
+// The data line of #GENERAL: serial, sensitivity, thermometer offset per sensor.
+constexpr size_t kGeneralFieldsPerSensor = 3;
+
+} // namespace
+
+sTextFile DecodeTextFile(const std::string& bytes)
+{
+    sTextFile file;
+    file.opened = true;
+    std::string text;
+    if (!DecodeToUtf8(bytes, text))
+        return file;
+    file.decoded = true;
+    file.lines = SplitLines(text);
+    return file;
+}
+
+sTextFile ReadTextFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return sTextFile{};
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return sTextFile{};
+    return DecodeTextFile(bytes);
+}
+
+std::string cLineReader::FirstLine()
+{
+    m_cursor = 0;
+    return Eof() ? std::string() : m_lines[0].text;
+}
+
+std::string cLineReader::NextLine()
+{
+    if (!Eof())
+        ++m_cursor;
+    return Eof() ? std::string() : m_lines[m_cursor].text;
+}
+
+bool cLineReader::FindSection(const std::string& marker)
+{
+    std::string line = NextLine();
+    while (!Eof() && line != marker)
+        line = NextLine();
+    return !Eof();
+}
+
+std::string CommaField(const std::string& line, size_t index)
+{
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        const size_t comma = line.find(',', start);
+        if (comma == std::string::npos)
+            return std::string();
+        start = comma + 1;
+    }
+    const size_t end = line.find(',', start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+uint32_t ReadUnsignedField(const std::string& field)
+{
+    size_t i = 0;
+    while (i < field.size() && IsBlank(field[i]))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
+    uint64_t value = 0;
+    for (; i < field.size() && IsDigit(field[i]); ++i)
+        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(field[i] - '0'), kMax);
+    const uint32_t magnitude = static_cast<uint32_t>(value);
+    return negative ? 0u - magnitude : magnitude;
+}
+
+double ReadRealField(const std::string& field)
+{
+    size_t i = 0;
+    while (i < field.size() && IsBlank(field[i]))
+        ++i;
+    bool negative = false;
+    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
+        negative = field[i] == '-';
+        ++i;
+    }
+    const size_t start = i;
+    size_t end = i;
+    while (end < field.size() && IsDigit(field[end]))
+        ++end;
+    bool digits = end > start;
+    if (end < field.size() && field[end] == '.') {
+        size_t fraction = end + 1;
+        while (fraction < field.size() && IsDigit(field[fraction]))
+            ++fraction;
+        digits = digits || fraction > end + 1;
+        end = fraction;
+    }
+    if (!digits)
+        return 0.0;
+    if (end < field.size() && (field[end] == 'e' || field[end] == 'E')) {
+        size_t exponent = end + 1;
+        if (exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-'))
+            ++exponent;
+        const size_t exponentDigits = exponent;
+        while (exponent < field.size() && IsDigit(field[exponent]))
+            ++exponent;
+        if (exponent > exponentDigits)
+            end = exponent;
+    }
+
+    double value = 0.0;
+    const auto result = std::from_chars(field.data() + start, field.data() + end, value);
+    if (result.ec == std::errc::result_out_of_range) {
+        // Too small reads as zero; too large would not be a finite number.
+        return 0.0;
+    }
+    if (result.ec != std::errc() || !std::isfinite(value))
+        return 0.0;
+    return negative ? -value : value;
+}
+
+sCompensationData ParseCompensationFile(const std::vector<sTextLine>& lines, const char* key,
+                                        const uint32_t (&serial)[kCompSensors])
+{
+    sCompensationData data;
+    cLineReader reader(lines);
+    if (!KeyMatches(reader, key))
+        return data;
+
+    data.end = eCompLoadEnd::NoGeneral;
+    data.modeIndex = ReadUnsignedField(CommaField(reader.NextLine(), 1));
+
+    if (!reader.FindSection(kCompSectionGeneral))
+        return data;
+    reader.NextLine();
+    const std::string general = reader.NextLine();
+    for (int k = 0; k < kCompSensors; ++k) {
+        const size_t base = kGeneralFieldsPerSensor * static_cast<size_t>(k);
+        if (ReadUnsignedField(CommaField(general, base)) != serial[k]) {
+            data.end = eCompLoadEnd::SerialMismatch;
+            return data;
+        }
+        data.sensor[k].hzPerRad = ReadRealField(CommaField(general, base + 1));
+        data.sensor[k].tempOffset = static_cast<int32_t>(ReadUnsignedField(CommaField(general, base + 2)));
+        data.generalStored = k + 1;
+    }
+
+    data.end = eCompLoadEnd::NoSetToZero;
+    if (!reader.FindSection(kCompSectionSetToZero))
+        return data;
+    reader.NextLine();
+    const std::string zero = reader.NextLine();
+    for (int k = 0; k < kCompSensors; ++k)
+        data.sensor[k].radsOffset = ReadRealField(CommaField(zero, static_cast<size_t>(k)));
+
+    data.end = eCompLoadEnd::NoLinear;
+    if (!reader.FindSection(kCompSectionLinear))
+        return data;
+    reader.NextLine();
+    const std::string linear = reader.NextLine();
+    for (int k = 0; k < kCompSensors; ++k) {
+        data.sensor[k].linearA = ReadRealField(CommaField(linear, 2 * static_cast<size_t>(k)));
+        data.sensor[k].linearB = ReadRealField(CommaField(linear, 2 * static_cast<size_t>(k) + 1));
+    }
+
+    data.end = eCompLoadEnd::NoLut;
+    if (!reader.FindSection(kCompSectionLut))
+        return data;
+    reader.NextLine();
+    for (int r = 0; r < kCompLutMaxRows; ++r) {
+        const std::string row = reader.NextLine();
+        if (reader.Eof() || row == kCompLutEnd)
+            break;
+        sCompLutRow values{};
+        for (int k = 0; k < kCompSensors; ++k) {
+            values.x[k] = ReadRealField(CommaField(row, 2 * static_cast<size_t>(k)));
+            values.y[k] = ReadRealField(CommaField(row, 2 * static_cast<size_t>(k) + 1));
+        }
+        data.lut.push_back(values);
+    }
+    data.end = eCompLoadEnd::Complete;
+    return data;
+}
+
+std::string CompensationFileName(uint32_t serialSensor1)
+{
+    return "COMP_KRV_" + std::to_string(serialSensor1) + ".txt";
+}
+
+std::string FormatFixed(double value)
+{
+    return Format("%f", value);
+}
+
+std::string LutText(const std::vector<sCompLutRow>& rows, int column)
+{
+    std::string text;
+    for (const sCompLutRow& row : rows)
+        text += Format("%g", row.x[column]) + "," + Format("%g", row.y[column]) + "\n";
+    return text;
+}
+
+int SensitivityValue(double hzPerRad)
+{
+    if (!(hzPerRad == hzPerRad))
+        return 0;
+    constexpr double lo = std::numeric_limits<int>::min();
+    constexpr double hi = std::numeric_limits<int>::max();
+    return static_cast<int>(std::clamp(std::trunc(hzPerRad), lo, hi));
+}
+
+std::string ZeroOffsetLine(double offsetSensor1, double offsetSensor2)
+{
+    return FormatFixed(offsetSensor1) + "\t," + FormatFixed(offsetSensor2);
+}
+
+sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* key,
+                             const uint32_t (&serial)[kCompSensors], double offsetSensor1,
+                             double offsetSensor2)
+{
+    sZeroSave save;
+    cLineReader reader(lines);
+    if (!KeyMatches(reader, key))
+        return save;
+
+    save.end = eZeroSaveEnd::NoGeneral;
+    if (!reader.FindSection(kCompSectionGeneral))
+        return save;
+    reader.NextLine();
+    const std::string general = reader.NextLine();
+    for (int k = 0; k < kCompSensors; ++k) {
+        const size_t base = kGeneralFieldsPerSensor * static_cast<size_t>(k);
+        if (ReadUnsignedField(CommaField(general, base)) != serial[k]) {
+            save.end = eZeroSaveEnd::SerialMismatch;
+            return save;
+        }
+    }
+
+    save.end = eZeroSaveEnd::NoSetToZero;
+    if (!reader.FindSection(kCompSectionSetToZero))
+        return save;
+    const size_t markerLine = reader.Cursor();
+    reader.NextLine();
+    reader.NextLine();
+
+    std::vector<sTextLine> out = lines;
+    const sTextLine newLine{ZeroOffsetLine(offsetSensor1, offsetSensor2), "\r\n"};
+    if (!reader.Eof()) {
+        out[reader.Cursor()] = newLine;
+    } else {
+        // Appended after a last line without an end, the new line would run
+        // into it and be lost to the next load.
+        if (!out.empty() && out.back().end.empty())
+            out.back().end = "\r\n";
+        // With the marker as the last line, the next load would take the new
+        // line for the column header; an empty header keeps it the data line.
+        if (markerLine + 1 >= lines.size())
+            out.push_back({"", "\r\n"});
+        out.push_back(newLine);
+    }
+
+    save.end = eZeroSaveEnd::Rewritten;
+    for (const sTextLine& line : out)
+        save.content += line.text + line.end;
+    return save;
+}
+
+double AddToOffset(double offset, double result)
+{
+    const double sum = offset + result;
+    if (std::isfinite(sum))
+        return sum;
+    if (std::isnan(sum))
+        return offset;
+    return sum > 0 ? DBL_MAX : -DBL_MAX;
+}
+
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& error)
+{
+    std::string pattern = path + ".XXXXXX";
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    auto fail = [&](const char* what) {
+        error = std::string(what) + " " + pattern + ": " + std::strerror(errno);
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return false;
+    };
+
+    size_t written = 0;
+    while (written < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail("cannot write");
+        }
+        written += static_cast<size_t>(n);
+    }
+    struct stat old{};
+    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
+        return fail("cannot set the permissions of");
+    if (::fsync(fd) != 0)
+        return fail("cannot write");
+    if (::close(fd) != 0) {
+        error = "cannot write " + pattern + ": " + std::strerror(errno);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    if (std::rename(pattern.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path + ": " + std::strerror(errno);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    return true;
+}

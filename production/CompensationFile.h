@@ -1,0 +1,147 @@
+// Compensation files: the text reader, the parser of the calibration they hold
+// and the rewrite of their zero-offset line. Plain functions on bytes and text;
+// the main frame applies the results to the records and the page controls.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr const char* kCompFileKey21A = "KRV21A_COMP_FILE";
+constexpr const char* kCompFileKey31A = "KRV31A_COMP_FILE";
+constexpr const char* kCompSectionGeneral   = "#GENERAL";
+constexpr const char* kCompSectionSetToZero = "#SET TO ZERO";
+constexpr const char* kCompSectionLinear    = "#0, LINEAR";
+constexpr const char* kCompSectionLut       = "#1, LUT";
+constexpr const char* kCompLutEnd           = "#EOLUT";
+constexpr int kCompLutMaxRows = 200;
+constexpr int kCompSensors    = 2;
+
+// One line of a text file and the end it had there: "\r\n", "\n", "\r", or ""
+// for a last line without one.
+struct sTextLine {
+    std::string text;
+    std::string end;
+};
+
+struct sTextFile {
+    bool opened = false;
+    bool decoded = false;          // false also when it could not be opened
+    std::vector<sTextLine> lines;  // UTF-8, empty unless decoded
+};
+
+// Splits decoded text into lines. A byte-order mark (UTF-8, UTF-16 or UTF-32,
+// either byte order) selects the encoding; without one the text must be UTF-8.
+// Text that does not decode gives no lines and `decoded` false.
+sTextFile DecodeTextFile(const std::string& bytes);
+
+// Reads the whole file and decodes it; a file that cannot be read has no lines.
+sTextFile ReadTextFile(const std::string& path);
+
+// Cursor over a file's lines. Line 1 is taken first; each later take moves on
+// and yields the line it lands on, or an empty line once past the last one.
+class cLineReader {
+public:
+    explicit cLineReader(const std::vector<sTextLine>& lines) : m_lines(lines) {}
+
+    std::string FirstLine();
+    std::string NextLine();
+    // True once the cursor has passed the last line; the last line itself is read.
+    bool Eof() const { return m_cursor >= m_lines.size(); }
+    // Takes lines until one equals `marker` exactly; false when the file ends first.
+    bool FindSection(const std::string& marker);
+    size_t Cursor() const { return m_cursor; }
+
+private:
+    const std::vector<sTextLine>& m_lines;
+    size_t m_cursor = 0;
+};
+
+// Field `index` (from 0) of a comma-separated line; "" when the line has fewer.
+std::string CommaField(const std::string& line, size_t index);
+
+// Decimal unsigned integer after leading blanks, up to the first non-digit; a
+// leading minus negates it modulo 2^32. Values past 32 bits stay at the largest.
+uint32_t ReadUnsignedField(const std::string& field);
+
+// Decimal real with "." and an optional exponent after leading blanks, up to the
+// first character that cannot continue it; 0.0 without a number. Only finite
+// values are read: a number beyond the range of a double reads as 0.0.
+double ReadRealField(const std::string& field);
+
+// How far a load got; each value includes everything the ones before it stored.
+enum class eCompLoadEnd {
+    KeyMismatch,     // nothing read
+    NoGeneral,       // nothing stored
+    SerialMismatch,  // `generalStored` sensors have sensitivity and thermometer offset
+    NoSetToZero,     // both sensors' sensitivity and thermometer offset
+    NoLinear,        // ... and the zero offsets
+    NoLut,           // ... and a, b; the mode selectors go to "Linear"
+    Complete,        // ... and the table; controls filled
+};
+
+struct sCompSensor {
+    double  hzPerRad   = 0.0;
+    int32_t tempOffset = 0;
+    double  radsOffset = 0.0;
+    double  linearA    = 0.0;
+    double  linearB    = 0.0;
+};
+
+struct sCompLutRow {
+    double x[kCompSensors];
+    double y[kCompSensors];
+};
+
+struct sCompensationData {
+    eCompLoadEnd end = eCompLoadEnd::KeyMismatch;
+    uint32_t modeIndex = 0;
+    int generalStored = 0;
+    sCompSensor sensor[kCompSensors];
+    std::vector<sCompLutRow> lut;   // at most kCompLutMaxRows
+};
+
+// Parses the lines of a compensation file for the pair with serial numbers
+// `serial`. `key` is the key line the chip model expects; nullptr skips the check.
+sCompensationData ParseCompensationFile(const std::vector<sTextLine>& lines, const char* key,
+                                        const uint32_t (&serial)[kCompSensors]);
+
+// "COMP_KRV_" + serial number of sensor 1 in decimal + ".txt".
+std::string CompensationFileName(uint32_t serialSensor1);
+
+// printf "%f" and "%g" in the C locale.
+std::string FormatFixed(double value);
+// One "x,y\n" line per row of `column`, both "%g".
+std::string LutText(const std::vector<sCompLutRow>& rows, int column);
+// The sensitivity spin's value: truncated toward zero, kept within int.
+int SensitivityValue(double hzPerRad);
+
+// The data line that replaces the one after "#SET TO ZERO": "%f\t,%f".
+std::string ZeroOffsetLine(double offsetSensor1, double offsetSensor2);
+
+enum class eZeroSaveEnd {
+    KeyMismatch,
+    NoGeneral,
+    SerialMismatch,
+    NoSetToZero,
+    Rewritten,
+};
+
+struct sZeroSave {
+    eZeroSaveEnd end = eZeroSaveEnd::KeyMismatch;
+    std::string content;   // the whole new file when rewritten
+};
+
+// The file with its "#SET TO ZERO" data line replaced by the new offsets. Every
+// other line keeps its text and its line end; the new line ends in CR LF.
+sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* key,
+                             const uint32_t (&serial)[kCompSensors], double offsetSensor1,
+                             double offsetSensor2);
+
+// Offset plus the result shown, kept within the doubles.
+double AddToOffset(double offset, double result);
+
+// Writes `content` to a temporary file beside `path` and renames it over
+// `path`, keeping the old file's permissions. On failure the old file is left
+// as it was, the temporary file is removed and `error` says what failed.
+bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& error);
