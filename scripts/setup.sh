@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what KORVA needs to build and test on Debian 12 (run as root).
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libftdi1-dev
+packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libftdi1-dev libglib2.0-dev
           libgtest-dev libbenchmark-dev xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
