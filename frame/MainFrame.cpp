@@ -70,6 +70,14 @@ bool cMainFrame::Show(bool show)
     if (show && !m_fittedToToolkit) {
         m_fittedToToolkit = true;
         layout::RefitShownPanel(m_mainPanel, this);
+        // The secondary windows too: frame code may add controls to them after
+        // their layout function has run.
+        for (wxWindow* child : GetChildren()) {
+            if (child->IsTopLevel()) {
+                layout::FitControlsToContent(child);
+                child->Layout();
+            }
+        }
     }
     return changed;
 }
