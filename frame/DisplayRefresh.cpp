@@ -37,6 +37,18 @@ void SetTextColour(wxWindow* control, eUiColour colour)
     }
 }
 
+// An explicit colour replaces the theme's in every state, so a disabled control
+// painted black would look active; while disabled it keeps the theme's look.
+void SetEnabledTextColour(wxWindow* control, eUiColour colour)
+{
+    if (control->IsEnabled()) {
+        SetTextColour(control, colour);
+    } else if (control->UseForegroundColour()) {
+        control->SetForegroundColour(wxNullColour);
+        control->Refresh();
+    }
+}
+
 void SetBackground(wxWindow* control, eUiColour colour)
 {
     const wxColour c = ToColour(colour);
@@ -139,7 +151,7 @@ void cMainFrame::RefreshSensorPanels()
     const sTextLook chargeAll = ChargeAllLook(g_sensor[0].rchev || g_sensor[1].rchev);
     wxButton* chargeAllButton = GetChargeAllButton();
     SetText(chargeAllButton, chargeAll.label);
-    SetTextColour(chargeAllButton, chargeAll.text);
+    SetEnabledTextColour(chargeAllButton, chargeAll.text);
 
     ApplyTimingSettings();
 }

@@ -3,6 +3,7 @@
 #include "frame/PlotFrame.h"
 
 #include "layouts/Layouts.h"
+#include "layouts/ToolkitSizing.h"
 #include "resources/Icon.h"
 
 namespace {
@@ -28,6 +29,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    m_mainPanel = panel;
     wxSizer* mainSizer = CreateMainPanel(panel, true, true);
 
     // Secondary windows start hidden; three are filled right away, the plot
@@ -62,6 +64,26 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     ReadAllSensors();
     RefreshSensorPanels();
     ApplyTimingSettings();
+}
+
+bool cMainFrame::Show(bool show)
+{
+    const bool changed = wxFrame::Show(show);
+    // Measured again once GTK has styled the controls; they only grow, so their
+    // order and grouping stay.
+    if (show && !m_fittedToToolkit) {
+        m_fittedToToolkit = true;
+        layout::RefitShownPanel(m_mainPanel, this);
+        // The secondary windows too: frame code may add controls to them after
+        // their layout function has run.
+        for (wxWindow* child : GetChildren()) {
+            if (child->IsTopLevel()) {
+                layout::FitControlsToContent(child);
+                child->Layout();
+            }
+        }
+    }
+    return changed;
 }
 
 cMainFrame::~cMainFrame()

@@ -23,6 +23,10 @@ public:
                const wxPoint& pos, const wxSize& size, long style);
     ~cMainFrame() override;
 
+    // The first show measures the controls again once GTK has styled them and
+    // refits the window to them.
+    bool Show(bool show = true) override;
+
     // The driver and timer are exposed for tests and the production procedures.
     cUsbBoard& Board() { return m_board; }
     wxTimer*   Timer() { return m_timer; }
@@ -317,6 +321,8 @@ private:
     mpInfoCoords* m_coordsLayer2 = nullptr;
     bool          m_ticks1 = false;
     bool          m_ticks2 = false;
+    wxPanel*      m_mainPanel = nullptr;
+    bool          m_fittedToToolkit = false;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -2,6 +2,7 @@
 
 #include "frame/State.h"
 #include "layouts/Layouts.h"
+#include "layouts/ToolkitSizing.h"
 
 #include <wx/arrstr.h>
 #include <wx/checkbox.h>
@@ -9,6 +10,9 @@
 
 wxSizer* InstallLayout(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)
 {
+    // Every layout function ends here, so the toolkit's least sizes reach every
+    // control of every page and window, before any sizer measures them.
+    layout::FitControlsToContent(parent);
     if (setSizer) {
         parent->SetSizer(top);
         if (callFit)

@@ -86,28 +86,6 @@ wxNotebook* MakeNotebook(wxWindow* parent)
         page.build(panel, false, true);
         notebook->AddPage(panel, Tr(page.title), false, -1);
     }
-    // GTK's controls are larger than the ones the nominal size was chosen for; a
-    // page that does not fit would be clipped and its outermost controls piled up
-    // in a corner, so the notebook grows to its largest page, never below nominal.
-    wxSize minSize = kNotebookSize;
-    minSize.IncTo(notebook->GetBestSize());
-    notebook->SetMinSize(minSize);
-    // GTK gives a label its font only once the window has been on screen, so the
-    // captions of a page hidden at start were measured in the default font and
-    // would be cut short; a page measures its captions again when it is shown.
-    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [](wxBookCtrlEvent& event) {
-        event.Skip();
-        auto* book = static_cast<wxNotebook*>(event.GetEventObject());
-        const int selection = event.GetSelection();
-        if (!book || selection < 0 || static_cast<size_t>(selection) >= book->GetPageCount())
-            return;
-        wxWindow* page = book->GetPage(selection);
-        for (wxWindow* child : page->GetChildren()) {
-            if (dynamic_cast<wxStaticText*>(child))
-                child->InvalidateBestSize();
-        }
-        page->Layout();
-    });
     return notebook;
 }
 

@@ -135,6 +135,8 @@ TEST_F(ConfigFrameTest, ChargingWinsOverChargeRequested)
         {false, true, "Charging", *wxBLACK, *wxRED, "Recharging", *wxBLUE},
         {false, false, "Sensing", *wxBLACK, *wxGREEN, "Charge all", *wxBLACK},
     };
+    // Detection disabled "Charge all"; its colours show where it is enabled.
+    frame->GetChargeAllButton()->Enable(true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         g_sensor[1].chargeRequest = c.request;
@@ -147,6 +149,42 @@ TEST_F(ConfigFrameTest, ChargingWinsOverChargeRequested)
         EXPECT_EQ(Label(frame->GetChargeStateButton(0)), "Sensing");
         EXPECT_EQ(Label(frame->GetChargeAllButton()), c.chargeAll);
         EXPECT_EQ(frame->GetChargeAllButton()->GetForegroundColour(), c.chargeAllText);
+    }
+}
+
+// A colour set on a button holds in every state under GTK, so a disabled "Charge
+// all" painted black looked active. Disabled, it keeps the theme's look whatever
+// it reads; enabled again, it takes its colour at the next refresh.
+TEST_F(ConfigFrameTest, DisabledChargeAllCarriesNoColourOfItsOwn)
+{
+    StartWith(SENSOR_KRV21A);
+    wxButton* chargeAll = frame->GetChargeAllButton();
+    ASSERT_FALSE(chargeAll->IsEnabled());
+    const struct {
+        bool        enabled;
+        bool        rchev;
+        const char* label;
+        bool        coloured;
+        wxColour    text;
+    } steps[] = {
+        {false, false, "Charge all", false, {}},
+        {false, true,  "Recharging", false, {}},
+        {true,  true,  "Recharging", true,  *wxBLUE},
+        {false, true,  "Recharging", false, {}},
+        {true,  false, "Charge all", true,  *wxBLACK},
+        {false, false, "Charge all", false, {}},
+    };
+    for (size_t i = 0; i < WXSIZEOF(steps); ++i) {
+        const auto& step = steps[i];
+        SCOPED_TRACE(i);
+        chargeAll->Enable(step.enabled);
+        g_sensor[0].rchev = step.rchev;
+        frame->RefreshSensorPanels();
+        EXPECT_EQ(Label(chargeAll), step.label);
+        EXPECT_EQ(chargeAll->UseForegroundColour(), step.coloured);
+        if (step.coloured) {
+            EXPECT_EQ(chargeAll->GetForegroundColour(), step.text);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 // ids that must stay unused, trailing blanks, initial states).
 #include "tests/gui/LayoutFixtures.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <vector>
 #include <wx/gauge.h>
@@ -15,6 +16,19 @@ std::vector<wxString> Choices(wxComboBox* combo)
 {
     const wxArrayString strings = combo->GetStrings();
     return std::vector<wxString>(strings.begin(), strings.end());
+}
+
+// A size a layout gives is the control's least size; where the toolkit's best
+// size (measured without it) is larger, the control takes that. -1 stays -1.
+wxSize Least(wxWindow* control, const wxSize& given)
+{
+    const wxSize least = control->GetMinSize();
+    control->SetMinSize(wxDefaultSize);
+    control->InvalidateBestSize();
+    const wxSize best = control->GetBestSize();
+    control->SetMinSize(least);
+    control->InvalidateBestSize();
+    return wxSize(given.x > 0 ? std::max(given.x, best.x) : -1, given.y > 0 ? std::max(given.y, best.y) : -1);
 }
 
 struct Labelled {
@@ -185,7 +199,7 @@ TEST_F(MainPanelTest, CombosStartEmptyWithTheirChoices)
         EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
         EXPECT_EQ(combo->GetValue(), "");
         EXPECT_FALSE(combo->HasFlag(wxCB_READONLY));
-        EXPECT_EQ(combo->GetMinSize().x, c.width);
+        EXPECT_EQ(combo->GetMinSize().x, Least(combo, wxSize(c.width, -1)).x);
     }
 }
 
@@ -220,7 +234,7 @@ TEST_F(MainPanelTest, SpinControlsHaveTheirRanges)
         EXPECT_EQ(spin->GetMin(), c.min);
         EXPECT_EQ(spin->GetMax(), c.max);
         EXPECT_EQ(spin->GetValue(), c.value);
-        EXPECT_EQ(spin->GetMinSize().x, c.width);
+        EXPECT_EQ(spin->GetMinSize().x, Least(spin, wxSize(c.width, -1)).x);
         EXPECT_FALSE(spin->HasFlag(wxSP_ARROW_KEYS) || spin->HasFlag(wxSP_WRAP));
     }
 }
@@ -418,13 +432,25 @@ TEST_F(MainPanelTest, ToolTips)
 
 TEST_F(MainPanelTest, SizesAndGauges)
 {
-    EXPECT_EQ(Get<wxButton>(ID_START_READING)->GetMinSize(), wxSize(200, 35));
-    EXPECT_EQ(Get<wxButton>(ID_RECONNECT)->GetMinSize().y, 30);
-    EXPECT_EQ(Get<wxButton>(ID_CHARGE_STATE + 1)->GetMinSize(), wxSize(110, 30));
-    EXPECT_EQ(Get<wxStaticText>(ID_SERIAL_STATUS_LABEL)->GetMinSize().x, 200);
-    EXPECT_EQ(Get<wxStaticText>(ID_REFERENCE_STATUS_LABEL)->GetMinSize().x, 500);
+    const struct {
+        int id;
+        wxSize given;
+    } sized[] = {
+        {ID_START_READING,          {200, 35}},
+        {ID_RECONNECT,              {-1, 30}},
+        {ID_CHARGE_STATE + 1,       {110, 30}},
+        {ID_SERIAL_STATUS_LABEL,    {200, -1}},
+        {ID_REFERENCE_STATUS_LABEL, {500, -1}},
+        {ID_LOG_TO_FILE,            {115, -1}},
+    };
+    for (const auto& c : sized) {
+        SCOPED_TRACE(c.id);
+        wxWindow* control = frame->FindWindow(c.id);
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(control->GetMinSize(), Least(control, c.given));
+    }
+    // A multi-line text scrolls; it keeps the size it was given.
     EXPECT_EQ(Get<wxTextCtrl>(ID_LUT_TEXT)->GetMinSize(), wxSize(100, 180));
-    EXPECT_EQ(Get<wxCheckBox>(ID_LOG_TO_FILE)->GetMinSize().x, 115);
     EXPECT_EQ(Get<wxStaticBitmap>(ID_LOGO)->GetBitmap().GetSize(), wxSize(150, 56));
 
     for (int s = 0; s < 2; ++s) {

@@ -30,6 +30,20 @@ protected:
     void Exit(wxDialog*) override {}
 };
 
+// Collects what GTK and GLib log at warning level and above while it lives, in
+// place of printing it ("domain: message" per entry).
+class ToolkitLogRecorder {
+public:
+    ToolkitLogRecorder();
+    ~ToolkitLogRecorder();
+    ToolkitLogRecorder(const ToolkitLogRecorder&) = delete;
+    ToolkitLogRecorder& operator=(const ToolkitLogRecorder&) = delete;
+
+    std::vector<std::string> messages;
+private:
+    std::vector<std::pair<std::string, unsigned>> m_handlers;
+};
+
 // Resets every global of the measurement state to its start value.
 void ResetMeasurementState();
 

@@ -1,6 +1,8 @@
 #include "tests/support/GuiTest.h"
 
 #include <cstdlib>
+#include <cstring>
+#include <glib.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,33 @@ int DialogHook::Enter(wxDialog* dialog)
         captions.push_back(dialog->GetTitle().ToStdString());
     }
     return answer;
+}
+
+namespace {
+
+constexpr unsigned kToolkitProblems = G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING;
+const char* const kToolkitDomains[] = {"Gtk", "Gdk", "GLib", "GLib-GObject", "GLib-GIO", "Pango"};
+
+void RecordToolkitMessage(const gchar* domain, GLogLevelFlags, const gchar* message, gpointer recorder)
+{
+    static_cast<ToolkitLogRecorder*>(recorder)->messages.push_back(std::string(domain ? domain : "") +
+                                                                   ": " + (message ? message : ""));
+}
+
+} // namespace
+
+ToolkitLogRecorder::ToolkitLogRecorder()
+{
+    for (const char* domain : kToolkitDomains) {
+        const auto levels = static_cast<GLogLevelFlags>(kToolkitProblems | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION);
+        m_handlers.emplace_back(domain, g_log_set_handler(domain, levels, RecordToolkitMessage, this));
+    }
+}
+
+ToolkitLogRecorder::~ToolkitLogRecorder()
+{
+    for (const auto& [domain, id] : m_handlers)
+        g_log_remove_handler(domain.c_str(), id);
 }
 
 void ResetMeasurementState()
@@ -150,6 +179,27 @@ public:
     bool OnInit() override { return true; }
 };
 
+// GTK and GLib print nothing in normal use: a critical or warning that reaches
+// their default output fails the test that caused it, and still shows.
+GLogWriterOutput FailOnToolkitProblem(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer)
+{
+    if (level & kToolkitProblems) {
+        std::string domain, message;
+        for (gsize i = 0; i < count; ++i) {
+            if (fields[i].length >= 0)
+                continue;   // only the text fields matter here
+            const char* value = static_cast<const char*>(fields[i].value);
+            if (strcmp(fields[i].key, "GLIB_DOMAIN") == 0)
+                domain = value;
+            else if (strcmp(fields[i].key, "MESSAGE") == 0)
+                message = value;
+        }
+        ADD_FAILURE() << "toolkit " << ((level & G_LOG_LEVEL_WARNING) ? "warning" : "critical") << " ["
+                      << domain << "] " << message;
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+
 // Debian's toolkit has its asserts on; turn each into a test failure instead of a dialog.
 void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
                   const wxString& msg)
@@ -169,6 +219,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();   // test discovery needs no display
     setenv("KORVA_USB", "simulated", 0);
+    g_log_set_writer_func(FailOnToolkitProblem, nullptr, nullptr);
     wxApp::SetInstance(new TestApp());
     if (!wxEntryStart(argc, argv)) {
         // A loaded X server now and then refuses a connection. The toolkit cannot

@@ -1,0 +1,27 @@
+// The sizes written into the layout functions were chosen for another toolkit's
+// metrics. A size given there is the least size of its control: where the toolkit
+// needs more to draw the control's whole content (label, value, spin arrows, the
+// longest choice), the control takes that. Nothing else of a layout changes.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/window.h>
+
+namespace layout {
+
+// What the toolkit needs to draw `control`'s whole content, ignoring any size a
+// layout gave it. Text entries scroll their value, so theirs is the present value.
+wxSize ContentSize(wxWindow* control);
+
+// Raises the least size of every control below `root` (not crossing into other
+// top-level windows) to its content size, where that is larger. Sizes only grow,
+// so running it again once the toolkit has styled the windows is safe.
+void FitControlsToContent(wxWindow* root);
+
+// GTK works out a control's font and theme paddings only when its window is first
+// shown, so what was measured before is provisional. Once `window` shows `panel`,
+// this measures the panel's controls again and fits the panel's sizer, the panel
+// and the window to them.
+void RefitShownPanel(wxWindow* panel, wxWindow* window);
+
+} // namespace layout

@@ -1,0 +1,179 @@
+// The sizes the layouts give were chosen for another toolkit's metrics. Under GTK
+// every control must still show its whole content (label, value, spin arrows,
+// longest choice), GTK must find nothing to complain about on the console, and
+// the main window must fit a 1920 x 1080 screen.
+#include "tests/support/GuiTest.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+#include <wx/notebook.h>
+
+#include "layouts/Layouts.h"
+#include "layouts/ToolkitSizing.h"
+#include "platform/d2xx/SimBoard.h"
+
+namespace {
+
+const wxSize kScreen(1920, 1080);
+
+// Lets GTK style, size and draw what was just shown.
+void Settle()
+{
+    for (int i = 0; i < 20; ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& line : lines)
+        all += "\n  " + line;
+    return all;
+}
+
+// Every control below `root`, other top-level windows left out. A notebook's
+// pages are checked one by one as each is shown: the pages it does not show,
+// removed ones included, still count as shown for the toolkit.
+void ForEachControl(wxWindow* root, const std::function<void(wxControl*)>& visit)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (auto* control = dynamic_cast<wxControl*>(child))
+            visit(control);
+        if (!dynamic_cast<wxNotebook*>(child))
+            ForEachControl(child, visit);
+    }
+}
+
+// What GTK needs to show the control's whole content: its best size measured
+// without the size a layout gave it; for an entry, which scrolls, its value.
+wxSize Need(wxControl* control)
+{
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
+        if (text->IsMultiLine())
+            return wxSize(0, 0);
+        return wxSize(text->GetSizeFromTextSize(text->GetTextExtent(text->GetValue()).x).x, 0);
+    }
+    const wxSize given = control->GetMinSize();
+    control->SetMinSize(wxDefaultSize);
+    control->InvalidateBestSize();
+    const wxSize best = control->GetBestSize();
+    control->SetMinSize(given);
+    control->InvalidateBestSize();
+    return best;
+}
+
+std::string Describe(wxControl* control)
+{
+    return wxString(control->GetClassInfo()->GetClassName()).ToStdString() + " " +
+           std::to_string(control->GetId()) + " '" + std::string(control->GetLabel().utf8_str()) + "'";
+}
+
+// Every control shown on the screen now is at least as large as it needs.
+void ExpectShownControlsWhole(wxWindow* root)
+{
+    ForEachControl(root, [](wxControl* control) {
+        if (!control->IsShownOnScreen())
+            return;
+        const wxSize size = control->GetSize();
+        const wxSize need = Need(control);
+        EXPECT_TRUE(size.x >= need.x && size.y >= need.y)
+            << Describe(control) << " is " << size.x << "x" << size.y << ", needs " << need.x << "x" << need.y;
+    });
+}
+
+// Shows each page of the notebook in turn and runs `check` on it.
+void ForEachPage(wxNotebook* notebook, const std::function<void(wxWindow* page)>& check)
+{
+    for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
+        notebook->SetSelection(i);
+        Settle();
+        SCOPED_TRACE(notebook->GetPageText(i).ToStdString());
+        check(notebook->GetPage(i));
+    }
+}
+
+class ToolkitFrameTest : public FrameTest, public ::testing::WithParamInterface<sim::ChipKind> {
+protected:
+    ToolkitFrameTest() { autoMake = false; }
+
+    void ShowFrame()
+    {
+        sim::SetChipKind(GetParam());
+        MakeFrame();
+        frame->GetLogToFileCheck()->SetValue(false);   // this run writes no files
+        frame->Show();
+        Settle();
+    }
+};
+
+std::string KindName(const ::testing::TestParamInfo<sim::ChipKind>& info)
+{
+    return info.param == sim::ChipKind::KRV31A ? "Krv31a" : "Krv21a";
+}
+
+// From start-up through every page the technician can reach, a reading run and
+// its stop, GTK and GLib have nothing to say.
+TEST_P(ToolkitFrameTest, ConsoleStaysSilentFromStartToStop)
+{
+    ToolkitLogRecorder toolkit;
+    ShowFrame();
+    ForEachPage(frame->GetNotebook(), [](wxWindow*) {});
+    frame->GetNotebook()->SetSelection(0);
+    Settle();
+
+    Click(frame->GetStartReadingButton());
+    ASSERT_TRUE(frame->Timer()->IsRunning());
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    Settle();
+    Click(frame->GetStartReadingButton());
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    Settle();
+
+    EXPECT_TRUE(toolkit.messages.empty()) << Joined(toolkit.messages);
+}
+
+TEST_P(ToolkitFrameTest, EveryShownControlShowsItsWholeContentAndTheWindowFitsTheScreen)
+{
+    ShowFrame();
+    ForEachPage(frame->GetNotebook(), [&](wxWindow* page) { ExpectShownControlsWhole(page); });
+    wxWindow* mainPanel = frame->GetChildren().GetFirst()->GetData();
+    ExpectShownControlsWhole(mainPanel);
+
+    const wxSize size = frame->GetSize();
+    EXPECT_LE(size.x, kScreen.x);
+    EXPECT_LE(size.y, kScreen.y);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, ToolkitFrameTest,
+                         ::testing::Values(sim::ChipKind::KRV21A, sim::ChipKind::KRV31A), KindName);
+
+// Detection takes pages out of the main window before it is shown; built on
+// their own, all seven show their whole content, quietly, within the screen.
+TEST(ToolkitPagesTest, AllSevenPagesShowTheirWholeContentQuietly)
+{
+    ToolkitLogRecorder toolkit;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "pages");
+    auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    CreateMainPanel(panel, true, true)->Fit(frame);
+    frame->Show();
+    layout::RefitShownPanel(panel, frame);   // as the main window does when first shown
+    Settle();
+
+    auto* notebook = dynamic_cast<wxNotebook*>(frame->FindWindow(ID_NOTEBOOK));
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_EQ(notebook->GetPageCount(), 7u);
+    ForEachPage(notebook, [](wxWindow* page) { ExpectShownControlsWhole(page); });
+    EXPECT_LE(frame->GetSize().x, kScreen.x);
+    EXPECT_LE(frame->GetSize().y, kScreen.y);
+    delete frame;
+    EXPECT_TRUE(toolkit.messages.empty()) << Joined(toolkit.messages);
+}
+
+} // namespace
