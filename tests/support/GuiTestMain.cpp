@@ -25,6 +25,12 @@ int DialogHook::Enter(wxDialog* dialog)
     } else if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
         texts.push_back(file->GetMessage().ToStdString());
         file->SetPath(filePath);
+        // GTK's chooser takes a new folder in only when its events run; until
+        // then the dialog reports an empty or earlier path.
+        for (int i = 0; i < 200 && !filePath.empty() && file->GetPath() != filePath; ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
     } else {
         texts.push_back(dialog->GetTitle().ToStdString());
     }
