@@ -234,6 +234,7 @@ TEST_F(PrintingTest, PlotWindowOnePrintsThroughTheToolkitToAOnePagePdfShowingThe
     mpPrintout printout(frame->PlotWindow1(), "Plot print");
     const bool printed = printer.Print(frame, &printout, true);
     g_source_remove(source);
+    dialogs.answer = wxID_OK;
     ASSERT_TRUE(driver.confirmed);
     EXPECT_TRUE(printed) << wxPrinter::GetLastError();
     for (int i = 0; i < 100 && RunTool("pdfinfo " + pdf).find("Pages:") == std::string::npos; ++i) {
