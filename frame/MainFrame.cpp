@@ -54,6 +54,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
     // Start-up sequence. It runs to its end with or without a controller: reads
     // and writes to an absent board simply fail and the screens show the images.
+    BuildPopulationPanel();
     CreatePlotWindows();
     ConnectController();
     m_board.StrobeB5Low();

@@ -123,6 +123,9 @@ public:
     bool ZapSerialNumbers();
 
     // --- Population selection
+    // Fills the hidden population window with one check box per socket of a
+    // distribution board; the earlier empty sizer gives way to it.
+    void BuildPopulationPanel();
     void OnProposePopulation(wxCommandEvent& event);
     void OnPopulationOk(wxCommandEvent& event);
 

@@ -50,6 +50,7 @@ enum : int {
     ID_DATA_MATRIX_LIST         = 10035,
     ID_PROCEDURE_RADIO          = 10036,
     ID_PROCEDURE_OK             = 10037,
+    ID_POPULATION_LINE          = 10040,  // every separator line of the population window
 
     // Thermal compensation page, common
     ID_LOAD_COMPENSATION_FILE   = 10038,

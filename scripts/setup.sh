@@ -2,7 +2,8 @@
 # Installs what KORVA needs to build and test on Debian 12 (run as root).
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libftdi1-dev libusb-1.0-0-dev
-          libglib2.0-dev libgtest-dev libbenchmark-dev xvfb xauth clang-14 libclang-rt-14-dev)
+          libglib2.0-dev libgtk-3-dev libgtest-dev libbenchmark-dev xvfb xauth poppler-utils
+          clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -11,6 +11,8 @@
 #include <wx/spinctrl.h>
 #include <wx/translation.h>
 
+#include "frame/MainFrame.h"
+
 namespace {
 
 const std::vector<std::pair<std::string, std::string>> kCatalogue = {
@@ -31,6 +33,10 @@ const std::vector<std::pair<std::string, std::string>> kCatalogue = {
     {"0-> Recharge by charge pump, 1 -> Recharge by VB", "Bomba"},
     {"Selección de procedimiento", "Procedimiento"},
     {"6- Medidas Labo", "6- Laboratorio"},
+    {"S 4", "Z 4"},
+    {"USB Board", "Placa USB"},
+    {"Propose", "Proponer"},
+    {"Carrier 3_4", "Portador 3_4"},
 };
 
 // A GNU message catalogue in memory: header, the two string tables, then the strings.
@@ -148,6 +154,25 @@ TEST_F(TranslatedPanelTest, SpinTextsAndEmptyTextsAreNotLookedUp)
     for (int id : std::initializer_list<int>{ID_DISPLAY_COMBO, ID_CHARGE_MODE, ID_WINDOW_TIME + 1, ID_KRV21A_OUTPUT_MODE + 1,
                    ID_COMPENSATION_MODE, ID_PX4410_WINDOW_TIME})
         EXPECT_EQ(Get<wxComboBox>(id)->GetValue(), "") << id;
+}
+
+// The population window is built by the main frame at start-up; its carrier
+// titles are board coordinates and stay as they are.
+TEST_F(TranslatedPanelTest, PopulationTextsAreLookedUpExceptTheCarrierTitles)
+{
+    auto* main = new cMainFrame(nullptr, wxID_ANY, "KORVA", wxPoint(5, 5), wxDefaultSize, wxDEFAULT_FRAME_STYLE);
+    wxCheckBox* socket = main->GetSocketCheck(99);
+    ASSERT_NE(socket, nullptr);
+    EXPECT_EQ(socket->GetLabel(), "Z 4");
+    EXPECT_EQ(main->Find<wxButton>(ID_POPULATION_PROPOSE)->GetLabel(), "Proponer");
+    std::vector<wxString> groups;
+    for (wxWindow* w : main->PopulationFrame()->GetChildren())
+        if (dynamic_cast<wxStaticBox*>(w))
+            groups.push_back(w->GetLabel());
+    ASSERT_EQ(groups.size(), 21u);
+    EXPECT_EQ(groups.front(), "Placa USB");
+    EXPECT_EQ(groups.back(), "Carrier 3_4");
+    delete main;
 }
 
 } // namespace
