@@ -89,7 +89,7 @@ protected:
 } // namespace
 
 // The run goes on without the lines the folder refuses, the lines written
-// before stay as they were, the status bar names the file once, and lines
+// before stay as they were, the status bar names both files once, and lines
 // follow again when the folder takes them.
 TEST_F(LogFolderFaultTest, FolderTurnsReadOnlyDuringARun)
 {
@@ -108,7 +108,8 @@ TEST_F(LogFolderFaultTest, FolderTurnsReadOnlyDuringARun)
 
     {
         ReadOnlyFolder readOnly(dir);
-        ASSERT_TRUE(readOnly.Holds());
+        if (!readOnly.Holds())
+            GTEST_SKIP() << "this process writes through read-only modes and cannot drop that right";
         Tick();
         EXPECT_EQ(StatusText(), "Cannot write log files " + g_logPath + ", " + g_compLogPath);
         frame->SetStatusText(wxEmptyString, 0);
