@@ -1,7 +1,7 @@
-// Redraw of one plot window (600 x 600, four series of 10,000 points, axes,
+// Redraw of one plot window (600 x 600, seven series of 10,000 points, axes,
 // legend) against bare wxDC::DrawLines calls of the same points, into the same
-// kind of memory DC the window paints through. Needs a display: run under
-// xvfb-run.
+// kind of memory DC the window paints through; the counter kit_over_bare is
+// the ratio of the two. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSeries = 4;
+constexpr int kSeries = 7;
 constexpr int kPoints = 10000;
 const wxSize kCanvas(600, 600);
 constexpr int kMarginTop = 30, kMarginRight = 30, kMarginBottom = 50, kMarginLeft = 100;
@@ -51,7 +51,7 @@ void BuildScene()
     w->AddLayer(xAxis, false);
     w->AddLayer(yAxis, false);
 
-    const wxColour colours[kSeries] = {*wxBLUE, *wxRED, *wxGREEN, *wxWHITE};
+    const wxColour colours[kSeries] = {*wxBLUE, *wxRED, *wxGREEN, *wxWHITE, *wxCYAN, *wxYELLOW, *wxLIGHT_GREY};
     std::vector<std::vector<double>> xs(kSeries), ys(kSeries);
     unsigned noise = 12345;
     for (int s = 0; s < kSeries; ++s) {

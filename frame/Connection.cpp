@@ -35,4 +35,11 @@ void cMainFrame::ConnectController()
 void cMainFrame::OnReconnect(wxCommandEvent&)
 {
     ConnectController();
+    // The identity registers reach the image only before the read-back baseline
+    // is set. Reads lost to a pulled cable would otherwise leave it comparing
+    // the chips with zeros for good; detection itself is not run again.
+    if (m_board.IsOpen()) {
+        g_startCycle = g_cycleCount;
+        g_started = 0;
+    }
 }

@@ -2,6 +2,8 @@
 // the controls and the measurement state and appends one line per file.
 #include <iterator>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "frame/MainFrame.h"
 #include "production/LogFile.h"
@@ -17,13 +19,21 @@ std::string Utf8(const wxString& text)
     return std::string(text.utf8_str());
 }
 
-void AppendOrReport(wxFrame& frame, const std::string& path, const std::string& text)
+// Appends one line per file. The run goes on without a line a file refuses;
+// the files refusing for the first time in this run are named together, so one
+// failure does not hide the other's message.
+void AppendOrReport(wxFrame& frame, const std::vector<std::pair<std::string, std::string>>& lines)
 {
-    if (AppendLogLine(path, text))
+    std::vector<std::string> newFailures;
+    for (const auto& [path, text] : lines)
+        if (!AppendLogLine(path, text) && s_reportedLogFailures.insert(path).second)
+            newFailures.push_back(path);
+    if (newFailures.empty())
         return;
-    // The run goes on without this line; the other log is written regardless.
-    if (s_reportedLogFailures.insert(path).second)
-        frame.SetStatusText("Cannot write log file " + wxString::FromUTF8(path));
+    wxString message = newFailures.size() == 1 ? "Cannot write log file " : "Cannot write log files ";
+    for (size_t i = 0; i < newFailures.size(); ++i)
+        message += (i ? ", " : "") + wxString::FromUTF8(newFailures[i]);
+    frame.SetStatusText(message);
 }
 
 } // namespace
@@ -43,10 +53,12 @@ void cMainFrame::OpenLogFiles()
     g_compLogPath = names.compensated;
 
     // A file from an earlier run keeps its header; new lines go under it.
+    std::vector<std::pair<std::string, std::string>> headers;
     if (!LogFileExists(g_logPath))
-        AppendOrReport(*this, g_logPath, MainLogHeader());
+        headers.emplace_back(g_logPath, MainLogHeader());
     if (!LogFileExists(g_compLogPath))
-        AppendOrReport(*this, g_compLogPath, CompensatedLogHeader());
+        headers.emplace_back(g_compLogPath, CompensatedLogHeader());
+    AppendOrReport(*this, headers);
 }
 
 void cMainFrame::WriteLogLine()
@@ -60,8 +72,8 @@ void cMainFrame::WriteLogLine()
     const sLogSettings settings{GetGateTimeSpin()->GetValue(),
                                 Utf8(GetSystemClkText()->GetValue()),
                                 GetProcedureRadio()->GetSelection()};
-    AppendOrReport(*this, g_logPath, MainLogLine(g_sensor, g_regImage, settings, stamp));
-    AppendOrReport(*this, g_compLogPath, CompensatedLogLine(g_sensor, g_s0s1Avg, stamp));
+    AppendOrReport(*this, {{g_logPath, MainLogLine(g_sensor, g_regImage, settings, stamp)},
+                           {g_compLogPath, CompensatedLogLine(g_sensor, g_s0s1Avg, stamp)}});
 }
 
 void cMainFrame::CloseLogFiles()

@@ -9,6 +9,7 @@
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
@@ -487,6 +488,58 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
     }
 }
 
+bool mpStrokesAsUnion(const wxPen& pen)
+{
+    return pen.IsOk() && pen.GetStyle() == wxPENSTYLE_SOLID && pen.GetCap() == wxCAP_ROUND
+        && pen.GetJoin() == wxJOIN_ROUND;
+}
+
+wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines)
+{
+    wxGraphicsPath path = gc.CreatePath();
+    size_t at = 0;
+    for (size_t count : lines.counts) {
+        const wxPoint* p = &lines.points[at];
+        at += count;
+        if (count < 2)
+            continue;   // a polyline of one point draws nothing
+        path.MoveToPoint(p[0].x, p[0].y);
+        wxPoint pen = p[0];   // where the path stands
+        for (size_t i = 1; i < count;) {
+            if (p[i].x != p[i - 1].x) {
+                path.AddLineToPoint(p[i].x, p[i].y);
+                pen = p[i];
+                ++i;
+                continue;
+            }
+            // A run of vertices in one pixel column: its segments cover the
+            // column from its lowest to its highest vertex, and nothing else.
+            size_t end = i;
+            int low = std::min(p[i - 1].y, p[i].y), high = std::max(p[i - 1].y, p[i].y);
+            while (end + 1 < count && p[end + 1].x == p[i].x) {
+                ++end;
+                low = std::min(low, p[end].y);
+                high = std::max(high, p[end].y);
+            }
+            const int x = p[i].x;
+            if (pen.y == low || pen.y == high) {
+                pen.y = pen.y == low ? high : low;
+                path.AddLineToPoint(x, pen.y);
+            } else {
+                path.MoveToPoint(x, low);
+                path.AddLineToPoint(x, high);
+                pen.y = high;
+            }
+            // The run's last vertex is where the line goes on from.
+            if (pen.y != p[end].y && end + 1 < count)
+                path.MoveToPoint(x, p[end].y);
+            pen = p[end];
+            i = end + 1;
+        }
+    }
+    return path;
+}
+
 // ---------------------------------------------------------------------------
 // mpFXYVector
 
@@ -533,6 +586,11 @@ void mpFXYVector::Plot(wxDC& dc, mpWindow& w)
 
     if (m_continuity) {
         mpBuildPolylines(m_xs, m_ys, m_xSorted, w.GetTransform(), clip, m_lines);
+        wxGraphicsContext* gc = dc.GetGraphicsContext();
+        if (gc && mpStrokesAsUnion(pen)) {
+            gc->StrokePath(mpPathWithoutRetraces(*gc, m_lines));
+            return;
+        }
         size_t at = 0;
         for (size_t count : m_lines.counts) {
             dc.DrawLines(static_cast<int>(count), &m_lines.points[at]);

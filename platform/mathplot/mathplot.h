@@ -14,6 +14,7 @@
 #include <wx/dc.h>
 #include <wx/font.h>
 #include <wx/gdicmn.h>
+#include <wx/graphics.h>
 #include <wx/pen.h>
 #include <wx/print.h>
 #include <wx/string.h>
@@ -88,6 +89,17 @@ struct mpPolylines {
 // piece so that it still shows as a dot.
 void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
                       const mpTransform& t, const wxRect& clip, mpPolylines& out);
+
+// With a solid pen of round caps and joins, a stroked line covers exactly the
+// union of its segments, each with a disc at either end: then the order and
+// grouping of the segments do not change a pixel.
+bool mpStrokesAsUnion(const wxPen& pen);
+
+// The polylines as one path whose stroke covers the same pixels, with every run
+// of vertices in one pixel column drawn as a single segment from its lowest to
+// its highest vertex. A series dense enough to zig-zag up and down each column
+// many times otherwise has the toolkit stroke those columns over and over.
+wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines);
 
 // The distinct pixels inside `clip` at which a series has points.
 void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,

@@ -233,7 +233,7 @@ TEST_F(LogFilesTest, UnwritableWorkingDirectoryKeepsTheRunGoingWithOneMessagePer
 
     frame->OpenLogFiles();
     EXPECT_EQ(g_logPath, "KRV_21A_1200");
-    EXPECT_EQ(StatusText().rfind("Cannot write log file KRV_21A_1200", 0), 0u) << StatusText();
+    EXPECT_EQ(StatusText(), "Cannot write log files KRV_21A_1200, KRV_21A_1200_COMPENSATED");
 
     frame->SetStatusText("reading");
     for (int tick = 0; tick < 3; ++tick)
@@ -244,7 +244,7 @@ TEST_F(LogFilesTest, UnwritableWorkingDirectoryKeepsTheRunGoingWithOneMessagePer
 
     // A new run tells the technician again.
     frame->OpenLogFiles();
-    EXPECT_EQ(StatusText().rfind("Cannot write log file KRV_21A_1200", 0), 0u) << StatusText();
+    EXPECT_EQ(StatusText(), "Cannot write log files KRV_21A_1200, KRV_21A_1200_COMPENSATED");
     EXPECT_TRUE(dialogs.texts.empty());
     EXPECT_TRUE(log->errors.empty());
     frame->Timer()->Stop();
