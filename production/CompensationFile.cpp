@@ -192,6 +192,8 @@ std::string Format(const char* format, double value)
     return out;
 }
 
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
 bool KeyMatches(cLineReader& reader, const char* key)
 {
     const std::string first = reader.FirstLine();
@@ -465,6 +467,11 @@ sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* ke
     }
 
     save.end = eZeroSaveEnd::Rewritten;
+    // The file is written back as UTF-8 without a byte-order mark. A first line
+    // that itself begins with U+FEFF would then read as a mark and lose it, so
+    // such a file keeps a mark in front.
+    if (!out.empty() && out.front().text.compare(0, 3, kUtf8Bom) == 0)
+        save.content = kUtf8Bom;
     for (const sTextLine& line : out)
         save.content += line.text + line.end;
     return save;

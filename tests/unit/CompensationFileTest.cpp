@@ -430,6 +430,16 @@ TEST(ZeroOffsets, RewriteReplacesOnlyTheDataLine)
     const sZeroSave converted =
         RewriteZeroOffsets(DecodeTextFile(utf16).lines, kCompFileKey21A, kPair, 0.53, -0.21);
     EXPECT_EQ(converted.content, head + "#SET TO ZERO\nOFF\n" + line);
+
+    // A first line that begins with U+FEFF after the mark keeps that character:
+    // rewritten and read again, every line reads as before.
+    const std::string marks = "\xEF\xBB\xBF\xEF\xBB\xBF";
+    const sTextFile doubled = DecodeTextFile(marks + head + "#SET TO ZERO\nOFF\n1,1\n");
+    const sZeroSave kept = RewriteZeroOffsets(doubled.lines, nullptr, kPair, 0.53, -0.21);
+    ASSERT_EQ(kept.end, eZeroSaveEnd::Rewritten);
+    const sTextFile reread = DecodeTextFile(kept.content);
+    ASSERT_EQ(reread.lines.size(), doubled.lines.size());
+    EXPECT_EQ(reread.lines[0].text, doubled.lines[0].text);
 }
 
 class ReplaceFileTest : public ::testing::Test {
