@@ -17,7 +17,9 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   xvfb-run -a -s "-screen 0 1600x1200x24 -maxclients 1024" ctest --test-dir build-asan -j "$jobs" --output-on-failure
 
 # Fuzz targets (one per file reader in tests/fuzz/), built with clang and run
-# for a bounded time each. They call only window-free code: no display.
+# for a bounded time each. They call only window-free code: no display. A fixed
+# seed makes a run repeat the same inputs, so a slower machine tries a prefix of
+# what a faster one tried, and a failure can be replayed.
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DKORVA_FUZZERS=ON -DKORVA_BENCHMARKS=OFF
 fuzz_targets=()
 for src in tests/fuzz/*.cpp; do
@@ -29,7 +31,7 @@ if [ ${#fuzz_targets[@]} -gt 0 ]; then
     dict=()
     [ -f "tests/fuzz/$name.dict" ] && dict=("-dict=tests/fuzz/$name.dict")
     corpus=$(mktemp -d)
-    env -u DISPLAY -u WAYLAND_DISPLAY "./build-fuzz/$name" -max_total_time=20 "${dict[@]}" "$corpus"
+    env -u DISPLAY -u WAYLAND_DISPLAY "./build-fuzz/$name" -seed=1 -max_total_time=20 "${dict[@]}" "$corpus"
     rm -rf "$corpus"
   done
 fi
