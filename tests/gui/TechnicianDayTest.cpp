@@ -43,6 +43,12 @@ struct Day {
     const char* chip;
 };
 
+// Names the day in test listings instead of its bytes.
+void PrintTo(const Day& day, std::ostream* out)
+{
+    *out << day.chip;
+}
+
 const Day kDays[] = {
     {"Krv21a", sim::ChipKind::KRV21A, "KRV21A_COMP_FILE", "KRV21A_SN_FILE",
      "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", "_21A", {1201, 1202}, "KRV-21A"},
