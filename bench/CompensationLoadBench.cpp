@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -16,6 +17,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 constexpr uint32_t kSerial1 = 1200;
 constexpr uint32_t kSerial2 = 1201;
@@ -45,6 +53,7 @@ void BM_LoadCompensationFile(benchmark::State& state)
     std::ofstream(file, std::ios::binary) << TwoHundredRowFile();
     const uint32_t serial[kCompSensors] = {kSerial1, kSerial2};
 
+    const double startMs = ProcessCpuMs();
     for (auto _ : state) {
         const sTextFile text = ReadTextFile(file.string());
         sCompensationData data = ParseCompensationFile(text.lines, kCompFileKey21A, serial);
@@ -54,9 +63,9 @@ void BM_LoadCompensationFile(benchmark::State& state)
             break;
         }
     }
-    // Milliseconds of CPU per load: the inverse of loads per second, over 1,000.
-    state.counters["load_200_rows_ms"] =
-        benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double cpuMs = ProcessCpuMs() - startMs;
+    if (state.iterations() > 0)
+        state.counters["load_200_rows_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove_all(pattern);
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
 
 class BenchApp : public wxApp {
 public:
@@ -59,6 +67,7 @@ void BM_FrameLoadCompensationFile(benchmark::State& state)
     const fs::path file = fs::path(pattern) / "chosen.txt";
     std::ofstream(file, std::ios::binary) << TwoHundredRowFile(g_sensor[0].serialNumber, g_sensor[1].serialNumber);
 
+    const double startMs = ProcessCpuMs();
     for (auto _ : state) {
         g_compFileLoaded = 0;
         g_lutRows = 0;
@@ -68,9 +77,9 @@ void BM_FrameLoadCompensationFile(benchmark::State& state)
             break;
         }
     }
-    // Milliseconds of CPU per load: the inverse of loads per second, over 1,000.
-    state.counters["load_200_rows_ms"] =
-        benchmark::Counter(1e-3, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    const double cpuMs = ProcessCpuMs() - startMs;
+    if (state.iterations() > 0)
+        state.counters["load_200_rows_ms"] = cpuMs / static_cast<double>(state.iterations());
     fs::remove_all(pattern);
     delete frame;
 }
