@@ -399,11 +399,33 @@ std::string FormatFixed(double value)
     return Format("%f", value);
 }
 
+namespace {
+
+// "%g" in the C locale, without printf's cost: a full table is 400 numbers per
+// load. The general form at precision 6 is defined as printf's "%g".
+void AppendGeneral(std::string& text, double value)
+{
+    char digits[64];
+    const std::to_chars_result r =
+        std::to_chars(digits, digits + sizeof digits, value, std::chars_format::general, 6);
+    if (r.ec == std::errc())
+        text.append(digits, r.ptr);
+    else
+        text += Format("%g", value);
+}
+
+} // namespace
+
 std::string LutText(const std::vector<sCompLutRow>& rows, int column)
 {
     std::string text;
-    for (const sCompLutRow& row : rows)
-        text += Format("%g", row.x[column]) + "," + Format("%g", row.y[column]) + "\n";
+    text.reserve(rows.size() * 24);
+    for (const sCompLutRow& row : rows) {
+        AppendGeneral(text, row.x[column]);
+        text += ',';
+        AppendGeneral(text, row.y[column]);
+        text += '\n';
+    }
     return text;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -513,4 +514,22 @@ TEST_F(ReplaceFileTest, ReadOnlyFolderLeavesTheOldFileByteForByte)
     EXPECT_FALSE(ReplaceFileContent(file.string(), "new", error));
     EXPECT_NE(error.find("temporary"), std::string::npos) << error;
     EXPECT_EQ(Read(file), old);
+}
+
+// The table text is printf's "%g" of every value, whatever the magnitude: the
+// thresholds where "%g" turns to exponents, rounding at the sixth digit, signs.
+TEST(CompensationFileTable, TableTextIsPrintfGeneralForEveryMagnitude)
+{
+    const double values[] = {0.0, -0.0, 1.0, 45123.456, 999999.4, 999999.5, 1234567.0, 0.0001, 0.00001,
+                             0.000123456789, -3.5e-7, 1e300, -1e-300, DBL_MIN / 4, DBL_MAX, 0.1 + 0.2,
+                             123456.5, 2.5e15, -40000.0};
+    std::vector<sCompLutRow> rows;
+    std::string expected;
+    for (double v : values) {
+        rows.push_back({{v, -v}, {v / 3, 1.0}});
+        char line[128];
+        std::snprintf(line, sizeof line, "%g,%g\n", v, v / 3);
+        expected += line;
+    }
+    EXPECT_EQ(LutText(rows, 0), expected);
 }

@@ -1,0 +1,112 @@
+// Loading a compensation file with a full 200-row table into a built main
+// frame on the simulated board, as the page's button does once a file is
+// chosen: reading and parsing, then the records, the page's controls (the
+// table text included), the timing settings and the plot reset. Needs a
+// display: run under xvfb-run. Counter: load_200_rows_ms, the mean CPU time
+// of one load (CompensationLoadBench gives the same without the frame).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <wx/evtloop.h>
+#include <wx/wx.h>
+
+#include "frame/MainFrame.h"
+#include "frame/State.h"
+#include "platform/d2xx/SimBoard.h"
+#include "production/CompensationFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double ProcessCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+std::string TwoHundredRowFile(uint32_t serial1, uint32_t serial2)
+{
+    std::string text = "KRV21A_COMP_FILE\r\nMODE,1\r\n#GENERAL\r\nSN1,HZRAD1,TOFF1,SN2,HZRAD2,TOFF2\r\n" +
+                       std::to_string(serial1) + ",412.9,-3," + std::to_string(serial2) +
+                       ",300.5,4\r\n#SET TO ZERO\r\nOFF1,OFF2\r\n0.500000\t,-0.200000\r\n"
+                       "#0, LINEAR\r\nA1,B1,A2,B2\r\n1.23456789,-12.5,0.99,7\r\n#1, LUT\r\nX1,Y1,X2,Y2\r\n";
+    char row[128];
+    for (int r = 0; r < kCompLutMaxRows; ++r) {
+        const double x = 50000.0 - 100.37 * r;
+        std::snprintf(row, sizeof row, "%.3f,%.3f,%.3f,%.3f\r\n", x, x + 12.25, x - 900.5, x - 877.125);
+        text += row;
+    }
+    return text + "#EOLUT\r\n";
+}
+
+void BM_FrameLoadCompensationFile(benchmark::State& state)
+{
+    sim::Reset();
+    sim::SetRealTime(false);
+    sim::SetChipKind(sim::ChipKind::KRV21A);
+    auto* frame = new cMainFrame(nullptr, wxID_ANY, "KORVA", wxPoint(5, 5), wxDefaultSize, wxDEFAULT_FRAME_STYLE);
+    std::string pattern = (fs::temp_directory_path() / "korva-bench-frame-comp-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        state.SkipWithError("no temporary folder");
+        frame->Destroy();
+        return;
+    }
+    const fs::path file = fs::path(pattern) / "chosen.txt";
+    std::ofstream(file, std::ios::binary) << TwoHundredRowFile(g_sensor[0].serialNumber, g_sensor[1].serialNumber);
+
+    const double startMs = ProcessCpuMs();
+    for (auto _ : state) {
+        g_compFileLoaded = 0;
+        g_lutRows = 0;
+        frame->LoadCompensationFile(file.string(), 0);
+        if (!g_compFileLoaded || g_lutRows != kCompLutMaxRows) {
+            state.SkipWithError("the file did not load whole");
+            break;
+        }
+    }
+    const double cpuMs = ProcessCpuMs() - startMs;
+    if (state.iterations() > 0)
+        state.counters["load_200_rows_ms"] = cpuMs / static_cast<double>(state.iterations());
+    fs::remove_all(pattern);
+    delete frame;
+}
+
+BENCHMARK(BM_FrameLoadCompensationFile)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    setenv("KORVA_USB", "simulated", 1);
+    wxApp::SetInstance(new BenchApp());
+    if (!wxEntryStart(argc, argv)) {
+        std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
+        return 1;
+    }
+    wxTheApp->CallOnInit();
+    delete wxLog::SetActiveTarget(new wxLogStderr());  // no message box may stop a benchmark
+    {
+        wxGUIEventLoop loop;
+        wxEventLoopActivator active(&loop);
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    wxEntryCleanup();
+    return 0;
+}
