@@ -122,18 +122,13 @@ private:
 
 } // namespace
 
-class CompensationFileTest : public FrameTest {
+class CompensationFileTest : public WorkingDirFrameTest {
 protected:
     CompensationFileTest() { autoMake = false; }
 
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "korva-compfile-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
-        FrameTest::SetUp();
+        WorkingDirFrameTest::SetUp();
         dialogs.Unregister();
         scripted.Register();
     }
@@ -142,11 +137,7 @@ protected:
     {
         scripted.Unregister();
         dialogs.Register();
-        FrameTest::TearDown();
-        fs::current_path(oldCwd);
-        fs::permissions(dir, fs::perms::owner_all);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
+        WorkingDirFrameTest::TearDown();
     }
 
     fs::path PairFile() const { return dir / "COMP_KRV_1200.txt"; }
@@ -188,8 +179,6 @@ protected:
         EXPECT_TRUE(g_plotDiff1X.empty());
     }
 
-    fs::path dir;
-    fs::path oldCwd;
     ScriptedDialogs scripted;
 };
 

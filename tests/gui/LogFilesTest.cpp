@@ -66,20 +66,15 @@ std::vector<std::string> Fields(const std::string& line)
 
 } // namespace
 
-class LogFilesTest : public FrameTest {
+class LogFilesTest : public WorkingDirFrameTest {
 protected:
     void SetUp() override
     {
-        std::string pattern = (fs::temp_directory_path() / "korva-logs-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
         oldClock = LogClock();
         g_fakeNow = kFirstInstant;
         LogClock() = {AdvancingClock, UtcTimeOf};
 
-        FrameTest::SetUp();
+        WorkingDirFrameTest::SetUp();
         g_sensorType = SENSOR_KRV21A;
         g_typeSuffix[SENSOR_KRV21A] = "_21A";
         g_typeSuffix[SENSOR_KRV31A] = "_31A";
@@ -93,11 +88,8 @@ protected:
 
     void TearDown() override
     {
-        FrameTest::TearDown();
+        WorkingDirFrameTest::TearDown();
         LogClock() = oldClock;
-        fs::current_path(oldCwd);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
     }
 
     std::vector<std::string> DirectoryEntries()
@@ -108,8 +100,6 @@ protected:
         return names;
     }
 
-    fs::path dir;
-    fs::path oldCwd;
     sLogClock oldClock{};
 };
 

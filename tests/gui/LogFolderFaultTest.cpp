@@ -62,29 +62,7 @@ private:
     fs::path m_dir;
 };
 
-class LogFolderFaultTest : public FrameTest {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-folder-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
-        FrameTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        fs::current_path(oldCwd);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-
-    fs::path dir;
-    fs::path oldCwd;
-};
+class LogFolderFaultTest : public WorkingDirFrameTest {};
 
 } // namespace
 

@@ -78,27 +78,9 @@ const std::string kSnFile = "KRV21A_SN_FILE\r\n1200;2020-09-30 - 14:05:09;KRV-21
 
 } // namespace
 
-class SpoiledFilesTest : public FrameTest {
+class SpoiledFilesTest : public WorkingDirFrameTest {
 protected:
     SpoiledFilesTest() { autoMake = false; }
-
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-spoiled-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
-        FrameTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        fs::current_path(oldCwd);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
 
     // A fresh frame over a fresh board for each case of a table.
     void Rebuild(uint32_t serial0, uint32_t serial1)
@@ -120,7 +102,6 @@ protected:
 
     size_t Entries() { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
 
-    fs::path dir, oldCwd;
 };
 
 TEST_F(SpoiledFilesTest, CompensationFileAtStartUpAndAtSetToZero)

@@ -138,27 +138,9 @@ enum { kCompRads = 1, kCompRadsOffset = 3, kCompHzPerRad = 4, kCompSn = 5 };
 
 } // namespace
 
-class TechnicianDayTest : public FrameTest, public ::testing::WithParamInterface<Day> {
+class TechnicianDayTest : public WorkingDirFrameTest, public ::testing::WithParamInterface<Day> {
 protected:
     TechnicianDayTest() { autoMake = false; }
-
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-day-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        oldCwd = fs::current_path();
-        fs::current_path(dir);
-        FrameTest::SetUp();
-    }
-
-    void TearDown() override
-    {
-        FrameTest::TearDown();
-        fs::current_path(oldCwd);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
 
     size_t LineCount(const fs::path& path) { return CrLfLines(ReadAll(path)).size(); }
 
@@ -183,7 +165,7 @@ protected:
         }
     }
 
-    fs::path dir, oldCwd, mainLog, compLog;
+    fs::path mainLog, compLog;
     int ticks = 0;
     size_t loggedRows = 0;
 };

@@ -1,6 +1,7 @@
 // Support for tests that build real windows under Xvfb.
 #pragma once
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -70,4 +71,16 @@ protected:
     wxLog* oldLog = nullptr;
     DialogHook dialogs;
     bool autoMake = true;
+};
+
+// A frame test that runs in a fresh temporary working directory, where the
+// program looks for compensation files and writes its logs; the directory goes
+// when the test ends, whatever its permissions were left at.
+class WorkingDirFrameTest : public FrameTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::filesystem::path dir;
+    std::filesystem::path oldCwd;
 };

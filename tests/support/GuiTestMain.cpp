@@ -241,3 +241,24 @@ int main(int argc, char** argv)
     wxEntryCleanup();
     return result;
 }
+
+void WorkingDirFrameTest::SetUp()
+{
+    namespace fs = std::filesystem;
+    std::string pattern = (fs::temp_directory_path() / "korva-work-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir = pattern;
+    oldCwd = fs::current_path();
+    fs::current_path(dir);
+    FrameTest::SetUp();
+}
+
+void WorkingDirFrameTest::TearDown()
+{
+    namespace fs = std::filesystem;
+    FrameTest::TearDown();
+    fs::current_path(oldCwd);
+    std::error_code ignored;
+    fs::permissions(dir, fs::perms::owner_all, ignored);
+    fs::remove_all(dir, ignored);
+}
