@@ -8,6 +8,7 @@
 #include <string>
 
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
@@ -411,16 +412,16 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
     const std::vector<double> ticks =
         TickValues(t.xMin, t.xMax, area.width, sampleW + 20, mpLabelResolution(m_labelFormat));
 
-    const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
-    for (double v : ticks) {
-        const int px = static_cast<int>(std::lround(t.X(v)));
-        if (m_ticks) {
-            dc.SetPen(axisPen);
+    std::vector<int> at;
+    for (double v : ticks)
+        at.push_back(static_cast<int>(std::lround(t.X(v))));
+    if (!m_ticks)
+        mpDrawGridLines(dc, wxPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT), true, at, area.y, bottom, m_gridStamp);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double v = ticks[i];
+        const int px = at[i];
+        if (m_ticks)
             dc.DrawLine(px, y, px, labelsBelow ? y - kTickLength : y + kTickLength);
-        } else {
-            dc.SetPen(gridPen);
-            dc.DrawLine(px, area.y, px, bottom);
-        }
         const wxString label = mpFormatLabel(m_labelFormat, v);
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
@@ -464,16 +465,16 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
     const std::vector<double> ticks =
         TickValues(t.yMin, t.yMax, area.height, 2 * textH, mpLabelResolution(m_labelFormat));
 
-    const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
-    for (double v : ticks) {
-        const int py = static_cast<int>(std::lround(t.Y(v)));
-        if (m_ticks) {
-            dc.SetPen(axisPen);
+    std::vector<int> at;
+    for (double v : ticks)
+        at.push_back(static_cast<int>(std::lround(t.Y(v))));
+    if (!m_ticks)
+        mpDrawGridLines(dc, wxPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT), false, at, area.x, right, m_gridStamp);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double v = ticks[i];
+        const int py = at[i];
+        if (m_ticks)
             dc.DrawLine(x, py, labelsLeft ? x + kTickLength : x - kTickLength, py);
-        } else {
-            dc.SetPen(gridPen);
-            dc.DrawLine(area.x, py, right, py);
-        }
         const wxString label = mpFormatLabel(m_labelFormat, v);
         wxCoord tw = 0, th = 0;
         dc.GetTextExtent(label, &tw, &th);
@@ -485,6 +486,87 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
         dc.GetTextExtent(m_name, &nw, &nh);
         const int nx = labelsLeft ? std::max(0, x - kLabelGap - nw) : x + kLabelGap;
         dc.DrawText(m_name, nx, std::max(0, area.y - kLabelGap - nh));
+    }
+}
+
+namespace {
+
+// Whether one logical unit of `dc` is one pixel at a whole-pixel offset, so an
+// image put down on it lands on exactly the pixels a stroke would.
+bool PlainPixels(wxDC& dc)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || gc->GetAntialiasMode() != wxANTIALIAS_DEFAULT || dc.GetContentScaleFactor() != 1.0)
+        return false;
+    double ux = 0, uy = 0, lx = 0, ly = 0;
+    dc.GetUserScale(&ux, &uy);
+    dc.GetLogicalScale(&lx, &ly);
+    return ux == 1.0 && uy == 1.0 && lx == 1.0 && ly == 1.0;
+}
+
+bool SameStroke(const wxPen& a, const wxPen& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetColour() == b.GetColour() && a.GetWidth() == b.GetWidth()
+        && a.GetStyle() == b.GetStyle() && a.GetCap() == b.GetCap() && a.GetJoin() == b.GetJoin();
+}
+
+// One line of `pen`, `length` pixels long, as the toolkit strokes it, on a
+// transparent image with `pad` pixels around its ends and sides.
+wxGraphicsBitmap RenderStamp(wxGraphicsContext& target, const wxPen& pen, bool vertical, int length, int pad)
+{
+    const int across = 2 * pad + 1, along = length + 2 * pad + 1;
+    wxImage image(vertical ? across : along, vertical ? along : across, true);
+    image.InitAlpha();
+    std::memset(image.GetAlpha(), 0, static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+    {
+        wxGCDC dc(wxGraphicsContext::Create(image));
+        // Odd widths are stroked half a pixel over, as on the target.
+        dc.GetGraphicsContext()->EnableOffset(target.OffsetEnabled());
+        dc.SetPen(pen);
+        if (vertical)
+            dc.DrawLine(pad, pad, pad, pad + length);
+        else
+            dc.DrawLine(pad, pad, pad + length, pad);
+    }
+    return target.GetRenderer()->CreateBitmapFromImage(image);
+}
+
+} // namespace
+
+void mpDrawGridLines(wxDC& dc, const wxPen& pen, bool vertical, const std::vector<int>& at, int from, int to,
+                     mpGridStamp& stamp)
+{
+    if (at.empty())
+        return;
+    if (from > to)
+        std::swap(from, to);
+    dc.SetPen(pen);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const int length = to - from;
+    if (!PlainPixels(dc) || !pen.IsOk() || pen.GetWidth() > 16 || length > 16384) {
+        for (int p : at) {
+            if (vertical)
+                dc.DrawLine(p, from, p, to);
+            else
+                dc.DrawLine(from, p, to, p);
+        }
+        return;
+    }
+    if (stamp.bitmap.IsNull() || stamp.vertical != vertical || stamp.length != length
+        || stamp.offset != gc->OffsetEnabled() || !SameStroke(stamp.pen, pen)) {
+        stamp.pad = std::max(1, pen.GetWidth()) + 2;
+        stamp.bitmap = RenderStamp(*gc, pen, vertical, length, stamp.pad);
+        stamp.pen = pen;
+        stamp.vertical = vertical;
+        stamp.length = length;
+        stamp.offset = gc->OffsetEnabled();
+    }
+    const int across = 2 * stamp.pad + 1, along = length + 2 * stamp.pad + 1;
+    for (int p : at) {
+        if (vertical)
+            gc->DrawBitmap(stamp.bitmap, p - stamp.pad, from - stamp.pad, across, along);
+        else
+            gc->DrawBitmap(stamp.bitmap, from - stamp.pad, p - stamp.pad, along, across);
     }
 }
 

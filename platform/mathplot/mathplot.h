@@ -101,6 +101,22 @@ bool mpStrokesAsUnion(const wxPen& pen);
 // many times otherwise has the toolkit stroke those columns over and over.
 wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines);
 
+// Lines of `pen` at each position of `at` (x for vertical lines, y for
+// horizontal ones), each from `from` to `to` along the other coordinate: the
+// same pixels as one wxDC::DrawLine per position. `stamp` keeps, between calls,
+// one line as the toolkit strokes it, put down at every position on a canvas of
+// plain pixels: a dotted pen is otherwise stroked dot by dot, line after line.
+struct mpGridStamp {
+    wxGraphicsBitmap bitmap;
+    wxPen pen;
+    bool vertical = false;
+    int length = -1;
+    int pad = 0;
+    bool offset = false;
+};
+void mpDrawGridLines(wxDC& dc, const wxPen& pen, bool vertical, const std::vector<int>& at, int from, int to,
+                     mpGridStamp& stamp);
+
 // The distinct pixels inside `clip` at which a series has points.
 void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
                    const mpTransform& t, const wxRect& clip, std::vector<wxPoint>& out);
@@ -197,6 +213,7 @@ protected:
     int m_flags;
     bool m_ticks;
     wxString m_labelFormat = "%g";
+    mpGridStamp m_gridStamp;
 };
 
 class mpScaleX : public mpScale {
