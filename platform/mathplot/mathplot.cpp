@@ -825,6 +825,9 @@ mpWindow::mpWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
     SetForegroundColour(*wxBLACK);
+    // Held as our own, the toolkit's default font is not looked up again through
+    // the widget's style on every paint.
+    SetOwnFont(GetFont());
     SetCanvasSize(GetClientSize());
     UpdateScrollbars();
 
@@ -1127,7 +1130,9 @@ void mpWindow::OnPaint(wxPaintEvent&)
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(m_zoomRect);
     };
-    if (m_doubleBuffer) {
+    // Where the toolkit already paints through a buffer of its own, a second one
+    // would only copy every pixel once more.
+    if (m_doubleBuffer && !IsDoubleBuffered()) {
         if (!m_buffer.IsOk() || m_buffer.GetSize() != size)
             m_buffer.Create(size);
         wxMemoryDC memDc(m_buffer);
