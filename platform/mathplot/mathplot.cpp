@@ -22,6 +22,8 @@ namespace {
 
 bool Finite(double v) { return std::isfinite(v); }
 
+bool PlainPixels(wxDC& dc);
+
 // Liang-Barsky: cuts the segment to [left, right] x [top, bottom]; false when
 // nothing of it is inside.
 bool ClipSegment(double& x0, double& y0, double& x1, double& y1,
@@ -345,6 +347,26 @@ wxFont mpLayer::FontOr(const wxFont& fallback) const
     return m_font.IsOk() ? m_font : fallback;
 }
 
+wxSize mpLayer::TextExtent(wxDC& dc, const wxString& text)
+{
+    wxCoord w = 0, h = 0;
+    // Printer pages measure in their own units.
+    if (!PlainPixels(dc)) {
+        dc.GetTextExtent(text, &w, &h);
+        return wxSize(w, h);
+    }
+    if (!(dc.GetFont() == m_extentFont) || m_extents.size() > 256) {
+        m_extents.clear();
+        m_extentFont = dc.GetFont();
+    }
+    const auto known = m_extents.find(text);
+    if (known != m_extents.end())
+        return known->second;
+    dc.GetTextExtent(text, &w, &h);
+    m_extents.emplace(text, wxSize(w, h));
+    return wxSize(w, h);
+}
+
 // ---------------------------------------------------------------------------
 // Axes
 
@@ -407,8 +429,8 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
     dc.DrawLine(x0, y, x1, y);
 
     const double widest = std::fabs(t.xMax) > std::fabs(t.xMin) ? t.xMax : t.xMin;
-    wxCoord sampleW = 0, textH = 0;
-    dc.GetTextExtent(mpFormatLabel(m_labelFormat, widest), &sampleW, &textH);
+    const wxSize sample = TextExtent(dc, mpFormatLabel(m_labelFormat, widest));
+    const wxCoord sampleW = sample.x, textH = sample.y;
     const std::vector<double> ticks =
         TickValues(t.xMin, t.xMax, area.width, sampleW + 20, mpLabelResolution(m_labelFormat));
 
@@ -423,14 +445,14 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
         if (m_ticks)
             dc.DrawLine(px, y, px, labelsBelow ? y - kTickLength : y + kTickLength);
         const wxString label = mpFormatLabel(m_labelFormat, v);
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        const wxSize extent = TextExtent(dc, label);
+        const wxCoord tw = extent.x, th = extent.y;
         dc.DrawText(label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
     }
 
     if (!m_name.empty()) {
-        wxCoord nw = 0, nh = 0;
-        dc.GetTextExtent(m_name, &nw, &nh);
+        const wxSize extent = TextExtent(dc, m_name);
+        const wxCoord nw = extent.x, nh = extent.y;
         const int ny = labelsBelow ? y + kLabelGap + textH + kLabelGap : y - 2 * kLabelGap - textH - nh;
         dc.DrawText(m_name, area.x + area.width - nw, ny);
     }
@@ -460,8 +482,7 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
     const int y1 = m_drawOutsideMargins ? canvas.y : area.y + area.height;
     dc.DrawLine(x, y0, x, y1);
 
-    wxCoord sampleW = 0, textH = 0;
-    dc.GetTextExtent(mpFormatLabel(m_labelFormat, t.yMax), &sampleW, &textH);
+    const wxCoord textH = TextExtent(dc, mpFormatLabel(m_labelFormat, t.yMax)).y;
     const std::vector<double> ticks =
         TickValues(t.yMin, t.yMax, area.height, 2 * textH, mpLabelResolution(m_labelFormat));
 
@@ -476,14 +497,14 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
         if (m_ticks)
             dc.DrawLine(x, py, labelsLeft ? x + kTickLength : x - kTickLength, py);
         const wxString label = mpFormatLabel(m_labelFormat, v);
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        const wxSize extent = TextExtent(dc, label);
+        const wxCoord tw = extent.x, th = extent.y;
         dc.DrawText(label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
     }
 
     if (!m_name.empty()) {
-        wxCoord nw = 0, nh = 0;
-        dc.GetTextExtent(m_name, &nw, &nh);
+        const wxSize extent = TextExtent(dc, m_name);
+        const wxCoord nw = extent.x, nh = extent.y;
         const int nx = labelsLeft ? std::max(0, x - kLabelGap - nw) : x + kLabelGap;
         dc.DrawText(m_name, nx, std::max(0, area.y - kLabelGap - nh));
     }
@@ -762,8 +783,8 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& w)
     dc.SetTextForeground(w.GetForegroundColour());
     wxCoord nameW = 0, rowH = 0;
     for (mpLayer* layer : rows) {
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(layer->GetName().empty() ? wxString("M") : layer->GetName(), &tw, &th);
+        const wxSize extent = TextExtent(dc, layer->GetName().empty() ? wxString("M") : layer->GetName());
+        const wxCoord tw = extent.x, th = extent.y;
         nameW = std::max(nameW, tw);
         rowH = std::max(rowH, th);
     }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -179,6 +180,9 @@ protected:
     wxPen PenOr(const wxColour& fallback, int width = 1) const;
     // The font to draw with: the layer's own, or the canvas's.
     wxFont FontOr(const wxFont& fallback) const;
+    // dc.GetTextExtent in the dc's present font, remembered per text while the
+    // font stays: measuring lays the text out anew each time.
+    wxSize TextExtent(wxDC& dc, const wxString& text);
 
     mpLayerType m_type;
     wxString m_name;
@@ -188,6 +192,8 @@ protected:
     bool m_drawOutsideMargins = true;
     bool m_visible = true;
     bool m_ownedByWindow = true;
+    wxFont m_extentFont;
+    std::map<wxString, wxSize> m_extents;
 };
 
 // Common part of the two axes.
