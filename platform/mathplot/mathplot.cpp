@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>
@@ -355,9 +356,12 @@ wxSize mpLayer::TextExtent(wxDC& dc, const wxString& text)
         dc.GetTextExtent(text, &w, &h);
         return wxSize(w, h);
     }
-    if (!(dc.GetFont() == m_extentFont) || m_extents.size() > 256) {
+    // Kinds of canvas may lay text out differently (a window's surface, an image).
+    const std::type_info& kind = typeid(dc);
+    if (!(dc.GetFont() == m_extentFont) || m_extentDc != &kind || m_extents.size() > 256) {
         m_extents.clear();
         m_extentFont = dc.GetFont();
+        m_extentDc = &kind;
     }
     const auto known = m_extents.find(text);
     if (known != m_extents.end())
@@ -1151,9 +1155,7 @@ void mpWindow::OnPaint(wxPaintEvent&)
         dc.SetBrush(*wxTRANSPARENT_BRUSH);
         dc.DrawRectangle(m_zoomRect);
     };
-    // Where the toolkit already paints through a buffer of its own, a second one
-    // would only copy every pixel once more.
-    if (m_doubleBuffer && !IsDoubleBuffered()) {
+    if (m_doubleBuffer) {
         if (!m_buffer.IsOk() || m_buffer.GetSize() != size)
             m_buffer.Create(size);
         wxMemoryDC memDc(m_buffer);

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <map>
+#include <typeinfo>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -193,6 +194,7 @@ protected:
     bool m_visible = true;
     bool m_ownedByWindow = true;
     wxFont m_extentFont;
+    const std::type_info* m_extentDc = nullptr;
     std::map<wxString, wxSize> m_extents;
 };
 
