@@ -112,6 +112,7 @@ void BM_ProductionRun(benchmark::State& state)
         cMainFrame* frame = NewFrame();
         frame->Show(true);
         RunEventLoop();
+        sim::ClearRecords();
         const double rssFresh = ResidentMb();
 
         long paints = 0;
@@ -123,11 +124,16 @@ void BM_ProductionRun(benchmark::State& state)
         frame->ProcessWindowEvent(start);
         RunEventLoop();
         RunEventLoop();
+        sim::ClearRecords();
         const double rssShown = ResidentMb();
         // The toolkit paints at most once per screen frame; a tick is much
         // shorter than a real period, so each window is made to paint now.
+        // The stand-in keeps the last megabytes of transfers and trace lines for
+        // the tests to read; a real board keeps none, so they are let go each tick
+        // and the memory figures count only the program's own.
         auto tickAndRepaint = [frame] {
             Tick(frame);
+            sim::ClearRecords();
             frame->PlotWindow1()->Update();
             frame->PlotWindow2()->Update();
             RunEventLoop();

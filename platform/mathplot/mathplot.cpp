@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <typeinfo>
 
 #include <wx/dcclient.h>
+#include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
@@ -20,6 +22,8 @@
 namespace {
 
 bool Finite(double v) { return std::isfinite(v); }
+
+bool PlainPixels(wxDC& dc);
 
 // Liang-Barsky: cuts the segment to [left, right] x [top, bottom]; false when
 // nothing of it is inside.
@@ -344,6 +348,29 @@ wxFont mpLayer::FontOr(const wxFont& fallback) const
     return m_font.IsOk() ? m_font : fallback;
 }
 
+wxSize mpLayer::TextExtent(wxDC& dc, const wxString& text)
+{
+    wxCoord w = 0, h = 0;
+    // Printer pages measure in their own units.
+    if (!PlainPixels(dc)) {
+        dc.GetTextExtent(text, &w, &h);
+        return wxSize(w, h);
+    }
+    // Kinds of canvas may lay text out differently (a window's surface, an image).
+    const std::type_info& kind = typeid(dc);
+    if (!(dc.GetFont() == m_extentFont) || m_extentDc != &kind || m_extents.size() > 256) {
+        m_extents.clear();
+        m_extentFont = dc.GetFont();
+        m_extentDc = &kind;
+    }
+    const auto known = m_extents.find(text);
+    if (known != m_extents.end())
+        return known->second;
+    dc.GetTextExtent(text, &w, &h);
+    m_extents.emplace(text, wxSize(w, h));
+    return wxSize(w, h);
+}
+
 // ---------------------------------------------------------------------------
 // Axes
 
@@ -406,30 +433,30 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
     dc.DrawLine(x0, y, x1, y);
 
     const double widest = std::fabs(t.xMax) > std::fabs(t.xMin) ? t.xMax : t.xMin;
-    wxCoord sampleW = 0, textH = 0;
-    dc.GetTextExtent(mpFormatLabel(m_labelFormat, widest), &sampleW, &textH);
+    const wxSize sample = TextExtent(dc, mpFormatLabel(m_labelFormat, widest));
+    const wxCoord sampleW = sample.x, textH = sample.y;
     const std::vector<double> ticks =
         TickValues(t.xMin, t.xMax, area.width, sampleW + 20, mpLabelResolution(m_labelFormat));
 
-    const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
-    for (double v : ticks) {
-        const int px = static_cast<int>(std::lround(t.X(v)));
-        if (m_ticks) {
-            dc.SetPen(axisPen);
+    std::vector<int> at;
+    for (double v : ticks)
+        at.push_back(static_cast<int>(std::lround(t.X(v))));
+    if (!m_ticks)
+        mpDrawGridLines(dc, wxPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT), true, at, area.y, bottom, m_gridStamp);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double v = ticks[i];
+        const int px = at[i];
+        if (m_ticks)
             dc.DrawLine(px, y, px, labelsBelow ? y - kTickLength : y + kTickLength);
-        } else {
-            dc.SetPen(gridPen);
-            dc.DrawLine(px, area.y, px, bottom);
-        }
         const wxString label = mpFormatLabel(m_labelFormat, v);
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        const wxSize extent = TextExtent(dc, label);
+        const wxCoord tw = extent.x, th = extent.y;
         dc.DrawText(label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
     }
 
     if (!m_name.empty()) {
-        wxCoord nw = 0, nh = 0;
-        dc.GetTextExtent(m_name, &nw, &nh);
+        const wxSize extent = TextExtent(dc, m_name);
+        const wxCoord nw = extent.x, nh = extent.y;
         const int ny = labelsBelow ? y + kLabelGap + textH + kLabelGap : y - 2 * kLabelGap - textH - nh;
         dc.DrawText(m_name, area.x + area.width - nw, ny);
     }
@@ -459,32 +486,112 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
     const int y1 = m_drawOutsideMargins ? canvas.y : area.y + area.height;
     dc.DrawLine(x, y0, x, y1);
 
-    wxCoord sampleW = 0, textH = 0;
-    dc.GetTextExtent(mpFormatLabel(m_labelFormat, t.yMax), &sampleW, &textH);
+    const wxCoord textH = TextExtent(dc, mpFormatLabel(m_labelFormat, t.yMax)).y;
     const std::vector<double> ticks =
         TickValues(t.yMin, t.yMax, area.height, 2 * textH, mpLabelResolution(m_labelFormat));
 
-    const wxPen gridPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT);
-    for (double v : ticks) {
-        const int py = static_cast<int>(std::lround(t.Y(v)));
-        if (m_ticks) {
-            dc.SetPen(axisPen);
+    std::vector<int> at;
+    for (double v : ticks)
+        at.push_back(static_cast<int>(std::lround(t.Y(v))));
+    if (!m_ticks)
+        mpDrawGridLines(dc, wxPen(axisPen.GetColour(), 1, wxPENSTYLE_DOT), false, at, area.x, right, m_gridStamp);
+    for (size_t i = 0; i < ticks.size(); ++i) {
+        const double v = ticks[i];
+        const int py = at[i];
+        if (m_ticks)
             dc.DrawLine(x, py, labelsLeft ? x + kTickLength : x - kTickLength, py);
-        } else {
-            dc.SetPen(gridPen);
-            dc.DrawLine(area.x, py, right, py);
-        }
         const wxString label = mpFormatLabel(m_labelFormat, v);
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(label, &tw, &th);
+        const wxSize extent = TextExtent(dc, label);
+        const wxCoord tw = extent.x, th = extent.y;
         dc.DrawText(label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
     }
 
     if (!m_name.empty()) {
-        wxCoord nw = 0, nh = 0;
-        dc.GetTextExtent(m_name, &nw, &nh);
+        const wxSize extent = TextExtent(dc, m_name);
+        const wxCoord nw = extent.x, nh = extent.y;
         const int nx = labelsLeft ? std::max(0, x - kLabelGap - nw) : x + kLabelGap;
         dc.DrawText(m_name, nx, std::max(0, area.y - kLabelGap - nh));
+    }
+}
+
+namespace {
+
+// Whether one logical unit of `dc` is one pixel at a whole-pixel offset, so an
+// image put down on it lands on exactly the pixels a stroke would.
+bool PlainPixels(wxDC& dc)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || gc->GetAntialiasMode() != wxANTIALIAS_DEFAULT || dc.GetContentScaleFactor() != 1.0)
+        return false;
+    double ux = 0, uy = 0, lx = 0, ly = 0;
+    dc.GetUserScale(&ux, &uy);
+    dc.GetLogicalScale(&lx, &ly);
+    return ux == 1.0 && uy == 1.0 && lx == 1.0 && ly == 1.0;
+}
+
+bool SameStroke(const wxPen& a, const wxPen& b)
+{
+    return a.IsOk() && b.IsOk() && a.GetColour() == b.GetColour() && a.GetWidth() == b.GetWidth()
+        && a.GetStyle() == b.GetStyle() && a.GetCap() == b.GetCap() && a.GetJoin() == b.GetJoin();
+}
+
+// One line of `pen`, `length` pixels long, as the toolkit strokes it, on a
+// transparent image with `pad` pixels around its ends and sides.
+wxGraphicsBitmap RenderStamp(wxGraphicsContext& target, const wxPen& pen, bool vertical, int length, int pad)
+{
+    const int across = 2 * pad + 1, along = length + 2 * pad + 1;
+    wxImage image(vertical ? across : along, vertical ? along : across, true);
+    image.InitAlpha();
+    std::memset(image.GetAlpha(), 0, static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+    {
+        wxGCDC dc(wxGraphicsContext::Create(image));
+        // Odd widths are stroked half a pixel over, as on the target.
+        dc.GetGraphicsContext()->EnableOffset(target.OffsetEnabled());
+        dc.SetPen(pen);
+        if (vertical)
+            dc.DrawLine(pad, pad, pad, pad + length);
+        else
+            dc.DrawLine(pad, pad, pad + length, pad);
+    }
+    return target.GetRenderer()->CreateBitmapFromImage(image);
+}
+
+} // namespace
+
+void mpDrawGridLines(wxDC& dc, const wxPen& pen, bool vertical, const std::vector<int>& at, int from, int to,
+                     mpGridStamp& stamp)
+{
+    if (at.empty())
+        return;
+    if (from > to)
+        std::swap(from, to);
+    dc.SetPen(pen);
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    const int length = to - from;
+    if (!PlainPixels(dc) || !pen.IsOk() || pen.GetWidth() > 16 || length > 16384) {
+        for (int p : at) {
+            if (vertical)
+                dc.DrawLine(p, from, p, to);
+            else
+                dc.DrawLine(from, p, to, p);
+        }
+        return;
+    }
+    if (stamp.bitmap.IsNull() || stamp.vertical != vertical || stamp.length != length
+        || stamp.offset != gc->OffsetEnabled() || !SameStroke(stamp.pen, pen)) {
+        stamp.pad = std::max(1, pen.GetWidth()) + 2;
+        stamp.bitmap = RenderStamp(*gc, pen, vertical, length, stamp.pad);
+        stamp.pen = pen;
+        stamp.vertical = vertical;
+        stamp.length = length;
+        stamp.offset = gc->OffsetEnabled();
+    }
+    const int across = 2 * stamp.pad + 1, along = length + 2 * stamp.pad + 1;
+    for (int p : at) {
+        if (vertical)
+            gc->DrawBitmap(stamp.bitmap, p - stamp.pad, from - stamp.pad, across, along);
+        else
+            gc->DrawBitmap(stamp.bitmap, from - stamp.pad, p - stamp.pad, along, across);
     }
 }
 
@@ -680,8 +787,8 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& w)
     dc.SetTextForeground(w.GetForegroundColour());
     wxCoord nameW = 0, rowH = 0;
     for (mpLayer* layer : rows) {
-        wxCoord tw = 0, th = 0;
-        dc.GetTextExtent(layer->GetName().empty() ? wxString("M") : layer->GetName(), &tw, &th);
+        const wxSize extent = TextExtent(dc, layer->GetName().empty() ? wxString("M") : layer->GetName());
+        const wxCoord tw = extent.x, th = extent.y;
         nameW = std::max(nameW, tw);
         rowH = std::max(rowH, th);
     }
@@ -743,6 +850,9 @@ mpWindow::mpWindow(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wx
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(*wxWHITE);
     SetForegroundColour(*wxBLACK);
+    // Held as our own, the toolkit's default font is not looked up again through
+    // the widget's style on every paint.
+    SetOwnFont(GetFont());
     SetCanvasSize(GetClientSize());
     UpdateScrollbars();
 

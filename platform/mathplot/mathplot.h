@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
+#include <typeinfo>
 #include <vector>
 
 #include <wx/bitmap.h>
@@ -101,6 +103,22 @@ bool mpStrokesAsUnion(const wxPen& pen);
 // many times otherwise has the toolkit stroke those columns over and over.
 wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines);
 
+// Lines of `pen` at each position of `at` (x for vertical lines, y for
+// horizontal ones), each from `from` to `to` along the other coordinate: the
+// same pixels as one wxDC::DrawLine per position. `stamp` keeps, between calls,
+// one line as the toolkit strokes it, put down at every position on a canvas of
+// plain pixels: a dotted pen is otherwise stroked dot by dot, line after line.
+struct mpGridStamp {
+    wxGraphicsBitmap bitmap;
+    wxPen pen;
+    bool vertical = false;
+    int length = -1;
+    int pad = 0;
+    bool offset = false;
+};
+void mpDrawGridLines(wxDC& dc, const wxPen& pen, bool vertical, const std::vector<int>& at, int from, int to,
+                     mpGridStamp& stamp);
+
 // The distinct pixels inside `clip` at which a series has points.
 void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
                    const mpTransform& t, const wxRect& clip, std::vector<wxPoint>& out);
@@ -163,6 +181,9 @@ protected:
     wxPen PenOr(const wxColour& fallback, int width = 1) const;
     // The font to draw with: the layer's own, or the canvas's.
     wxFont FontOr(const wxFont& fallback) const;
+    // dc.GetTextExtent in the dc's present font, remembered per text while the
+    // font stays: measuring lays the text out anew each time.
+    wxSize TextExtent(wxDC& dc, const wxString& text);
 
     mpLayerType m_type;
     wxString m_name;
@@ -172,6 +193,9 @@ protected:
     bool m_drawOutsideMargins = true;
     bool m_visible = true;
     bool m_ownedByWindow = true;
+    wxFont m_extentFont;
+    const std::type_info* m_extentDc = nullptr;
+    std::map<wxString, wxSize> m_extents;
 };
 
 // Common part of the two axes.
@@ -197,6 +221,7 @@ protected:
     int m_flags;
     bool m_ticks;
     wxString m_labelFormat = "%g";
+    mpGridStamp m_gridStamp;
 };
 
 class mpScaleX : public mpScale {
