@@ -16,6 +16,7 @@
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
+#include "bench/BenchToolkit.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -31,11 +32,6 @@ double ProcessCpuMs()
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 std::string TwoHundredRowFile(uint32_t serial1, uint32_t serial2)
 {
@@ -94,13 +90,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     setenv("KORVA_USB", "simulated", 1);
-    wxApp::SetInstance(new BenchApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
+    if (!StartBenchToolkit(argc, argv))
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr());  // no message box may stop a benchmark
     {
         wxGUIEventLoop loop;
         wxEventLoopActivator active(&loop);

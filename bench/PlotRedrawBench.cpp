@@ -12,6 +12,7 @@
 #include <wx/dcmemory.h>
 #include <wx/wx.h>
 
+#include "bench/BenchToolkit.h"
 #include "platform/mathplot/mathplot.h"
 
 namespace {
@@ -20,11 +21,6 @@ constexpr int kSeries = 7;
 constexpr int kPoints = 10000;
 const wxSize kCanvas(600, 600);
 constexpr int kMarginTop = 30, kMarginRight = 30, kMarginBottom = 50, kMarginLeft = 100;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 struct Scene {
     wxFrame* frame = nullptr;
@@ -151,12 +147,8 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    wxApp::SetInstance(new BenchApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
+    if (!StartBenchToolkit(argc, argv))
         return 1;
-    }
-    wxTheApp->CallOnInit();
     BuildScene();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

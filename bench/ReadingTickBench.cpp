@@ -29,6 +29,7 @@
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
+#include "bench/BenchToolkit.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -38,11 +39,6 @@ namespace {
 
 constexpr double kMandatedWaitsMs = 8.0;
 constexpr int    kHistoryTicks = 10000;
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 cMainFrame* NewFrame()
 {
@@ -199,13 +195,8 @@ int main(int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     setenv("KORVA_USB", "simulated", 1);
-    wxApp::SetInstance(new BenchApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
+    if (!StartBenchToolkit(argc, argv))
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr());  // no message box may stop a benchmark
     sim::Reset();
     sim::SetRealTime(false);  // the board's waits pass in board time, not wall time
     {

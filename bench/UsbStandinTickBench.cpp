@@ -19,6 +19,7 @@
 #include <vector>
 #include <wx/wx.h>
 
+#include "bench/BenchToolkit.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -28,11 +29,6 @@ extern char** environ;
 namespace {
 
 constexpr const char* kRowFileVariable = "KORVA_BENCH_USB_ROW";
-
-class BenchApp : public wxApp {
-public:
-    bool OnInit() override { return true; }
-};
 
 using LatencyProbe = double (*)();
 
@@ -140,13 +136,8 @@ int main(int argc, char** argv)
     const bool realPath = OnRealPath();
     if (!realPath)
         setenv("KORVA_USB", "simulated", 1);
-    wxApp::SetInstance(new BenchApp());
-    if (!wxEntryStart(argc, argv)) {
-        std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");
+    if (!StartBenchToolkit(argc, argv))
         return 1;
-    }
-    wxTheApp->CallOnInit();
-    delete wxLog::SetActiveTarget(new wxLogStderr());  // no message box may stop a benchmark
     if (!realPath) {
         // The simulated board's waits pass in board time; on the real path the
         // board is the stand-in's, which this process does not reach.
