@@ -30,6 +30,7 @@
 #include <wx/wx.h>
 
 #include "bench/BenchToolkit.h"
+#include "bench/CpuClock.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -54,13 +55,6 @@ double ResidentMb()
         std::fclose(statm);
     }
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-double ProcessCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 // Runs the toolkit's pending work (paints included) as the main loop would

@@ -2,6 +2,7 @@
 // Set to Zero writing the zero offsets back, on the simulated board (serial
 // numbers 1200 and 1201) with a scratch working directory.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,17 +52,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
         return text;
     }
     return text.replace(at, from.size(), to);
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
 }
 
 // Answers dialogs in the order given (then OK), and records what they showed.

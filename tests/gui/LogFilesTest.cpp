@@ -1,6 +1,7 @@
 // The log members against the dashboard controls they read (ids 10021, 10023,
 // 10024) and the procedure radio box (10036).
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,30 +29,6 @@ std::time_t AdvancingClock()
 std::string StampAt(std::time_t instant)
 {
     return LogTimeStamp(instant, UtcTimeOf(instant));
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Splits on CR LF; a bare LF or a missing final line end fails the test.
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "text after the last CR LF: " << text.substr(start);
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        EXPECT_EQ(lines.back().find('\n'), std::string::npos);
-        start = end + 2;
-    }
-    return lines;
 }
 
 std::vector<std::string> Fields(const std::string& line)

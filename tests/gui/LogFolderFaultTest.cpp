@@ -1,5 +1,6 @@
 // A log folder that stops taking lines in the middle of a run.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,12 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 size_t CountCrLf(const std::string& text)
 {

@@ -3,6 +3,7 @@
 // program must go on, say what is wrong, and lose nothing: the thing in the
 // file's place stays as it is, and no value in force is dropped.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,17 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint32_t kBlank = 0xFFFFFF;
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // What takes the file's place; `bytes` is unused for a folder.
 struct Spoil {

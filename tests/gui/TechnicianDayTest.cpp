@@ -4,6 +4,7 @@
 // serial-number proposal and zapping of the unprogrammed pair. Afterwards the
 // files are read back as a lab's script would read them.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -62,34 +63,6 @@ std::string CompensationText(const Day& day)
            "16777215,412.9,0,16777215,300.5,0\r\n#SET TO ZERO\r\nOFF1,OFF2\r\n0.5\t,-0.2\r\n"
            "#0, LINEAR\r\nA1,B1,A2,B2\r\n1.0002,-3,0.9995,7\r\n#1, LUT\r\nX1,Y1,X2,Y2\r\n"
            "40000,50000,40000,50000\r\n#EOLUT\r\n";
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// Lines ended by CR LF; anything after the last one fails the test.
-std::vector<std::string> CrLfLines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find("\r\n", start);
-        if (end == std::string::npos) {
-            ADD_FAILURE() << "text after the last CR LF: " << text.substr(start);
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
 }
 
 // Tab-separated fields as a script splits them: empty fields kept, so a line

@@ -1,6 +1,7 @@
 // The ZAPPING page, the serial-number proposal and zapping on the simulated
 // board, all reached through the event table as the technician's clicks would.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 
 #include <algorithm>
 #include <csignal>
@@ -20,18 +21,6 @@ namespace {
 
 constexpr uint32_t kBlank = 0xFFFFFF;   // every fuse intact
 const char kRecord1200[] = "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment";
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
 
 int ZeroBits(uint32_t serial)
 {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "production/LogFile.h"
+#include "tests/support/FileBytes.h"
 
 namespace fs = std::filesystem;
 
@@ -22,12 +23,6 @@ std::vector<std::string> SplitTabs(const std::string& line)
     if (!line.empty() && line.back() == '\t')
         fields.push_back("");
     return fields;
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class LogAppend : public ::testing::Test {
