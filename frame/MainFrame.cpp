@@ -87,6 +87,13 @@ bool cMainFrame::Show(bool show)
     return changed;
 }
 
+wxVisualAttributes cMainFrame::GetDefaultAttributes() const
+{
+    if (!m_defaultAttributes)
+        m_defaultAttributes = wxFrame::GetDefaultAttributes();
+    return *m_defaultAttributes;
+}
+
 cMainFrame::~cMainFrame()
 {
     delete m_timer;
