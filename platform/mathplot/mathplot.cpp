@@ -1,6 +1,7 @@
 #include "platform/mathplot/mathplot.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -258,6 +259,18 @@ void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys,
     }
 }
 
+void mpDrawText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || dc.GetBackgroundMode() != wxTRANSPARENT || dc.GetLogicalFunction() != wxCOPY
+        || gc->GetCompositionMode() != wxCOMPOSITION_OVER || text.find('\n') != wxString::npos) {
+        dc.DrawText(text, x, y);
+        return;
+    }
+    if (!text.empty())
+        gc->DrawText(text, x, y);
+}
+
 bool mpIsValidLabelFormat(const wxString& format)
 {
     const std::string s = format.utf8_string();
@@ -451,14 +464,14 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
         const wxString label = mpFormatLabel(m_labelFormat, v);
         const wxSize extent = TextExtent(dc, label);
         const wxCoord tw = extent.x, th = extent.y;
-        dc.DrawText(label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
+        mpDrawText(dc, label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
     }
 
     if (!m_name.empty()) {
         const wxSize extent = TextExtent(dc, m_name);
         const wxCoord nw = extent.x, nh = extent.y;
         const int ny = labelsBelow ? y + kLabelGap + textH + kLabelGap : y - 2 * kLabelGap - textH - nh;
-        dc.DrawText(m_name, area.x + area.width - nw, ny);
+        mpDrawText(dc, m_name, area.x + area.width - nw, ny);
     }
 }
 
@@ -503,14 +516,14 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
         const wxString label = mpFormatLabel(m_labelFormat, v);
         const wxSize extent = TextExtent(dc, label);
         const wxCoord tw = extent.x, th = extent.y;
-        dc.DrawText(label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
+        mpDrawText(dc, label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
     }
 
     if (!m_name.empty()) {
         const wxSize extent = TextExtent(dc, m_name);
         const wxCoord nw = extent.x, nh = extent.y;
         const int nx = labelsLeft ? std::max(0, x - kLabelGap - nw) : x + kLabelGap;
-        dc.DrawText(m_name, nx, std::max(0, area.y - kLabelGap - nh));
+        mpDrawText(dc, m_name, nx, std::max(0, area.y - kLabelGap - nh));
     }
 }
 
@@ -655,19 +668,24 @@ mpFXYVector::mpFXYVector(const wxString& name, int flags) : mpLayer(mpLAYER_PLOT
 void mpFXYVector::SetData(const std::vector<double>& xs, const std::vector<double>& ys)
 {
     const size_t n = std::min(xs.size(), ys.size());
+    if (MoveOn(xs, ys, n))
+        return;
     m_xs.assign(xs.begin(), xs.begin() + n);
     m_ys.assign(ys.begin(), ys.begin() + n);
 
     m_hasBBox = false;
     m_xSorted = true;
+    m_allFinite = true;
     for (size_t i = 0; i < n; ++i) {
         const double x = m_xs[i], y = m_ys[i];
         if (!Finite(x))
             m_xSorted = false;
         else if (i > 0 && !(m_xs[i - 1] <= x))
             m_xSorted = false;
-        if (!Finite(x) || !Finite(y))
+        if (!Finite(x) || !Finite(y)) {
+            m_allFinite = false;
             continue;
+        }
         if (!m_hasBBox) {
             m_minX = m_maxX = x;
             m_minY = m_maxY = y;
@@ -679,6 +697,54 @@ void mpFXYVector::SetData(const std::vector<double>& xs, const std::vector<doubl
             m_maxY = std::max(m_maxY, y);
         }
     }
+}
+
+bool mpFXYVector::MoveOn(const std::vector<double>& xs, const std::vector<double>& ys, size_t n)
+{
+    // Beyond a few points the full copy costs no more than the comparison.
+    constexpr size_t kMaxStep = 2;
+    const size_t held = m_xs.size();
+    if (!m_xSorted || !m_allFinite || held == 0 || n == 0)
+        return false;
+    for (size_t dropped = 0; dropped <= kMaxStep && dropped < held; ++dropped) {
+        const size_t kept = held - dropped;
+        if (n < kept || n - kept > kMaxStep)
+            continue;
+        if (std::memcmp(xs.data(), m_xs.data() + dropped, kept * sizeof(double)) != 0
+            || std::memcmp(ys.data(), m_ys.data() + dropped, kept * sizeof(double)) != 0)
+            continue;
+        double last = m_xs.back();
+        for (size_t i = kept; i < n; ++i) {
+            if (!Finite(xs[i]) || !Finite(ys[i]) || !(last <= xs[i]))
+                return false;
+            last = xs[i];
+        }
+
+        // A point that leaves from the edge of the y range may take the edge with it.
+        bool yEdgeLeaves = false;
+        for (size_t j = 0; j < dropped; ++j)
+            yEdgeLeaves |= !(m_ys[j] > m_minY && m_ys[j] < m_maxY);
+        m_xs.erase(m_xs.begin(), m_xs.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_ys.erase(m_ys.begin(), m_ys.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_xs.insert(m_xs.end(), xs.begin() + static_cast<std::ptrdiff_t>(kept), xs.begin() + static_cast<std::ptrdiff_t>(n));
+        m_ys.insert(m_ys.end(), ys.begin() + static_cast<std::ptrdiff_t>(kept), ys.begin() + static_cast<std::ptrdiff_t>(n));
+
+        // Finite and in x order throughout, as before.
+        m_minX = m_xs.front();
+        m_maxX = m_xs.back();
+        size_t from = kept;
+        if (yEdgeLeaves) {
+            m_minY = m_maxY = m_ys.front();
+            from = 1;
+        }
+        for (size_t i = from; i < n; ++i) {
+            m_minY = std::min(m_minY, m_ys[i]);
+            m_maxY = std::max(m_maxY, m_ys[i]);
+        }
+        m_hasBBox = true;
+        return true;
+    }
+    return false;
 }
 
 void mpFXYVector::Plot(wxDC& dc, mpWindow& w)
@@ -799,7 +865,7 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& w)
     for (mpLayer* layer : rows) {
         dc.SetPen(layer->GetPen().IsOk() ? layer->GetPen() : wxPen(w.GetForegroundColour()));
         dc.DrawLine(at.x, y + rowH / 2, at.x + kLegendStroke, y + rowH / 2);
-        dc.DrawText(layer->GetName(), at.x + kLegendStroke + kBoxPadding, y);
+        mpDrawText(dc, layer->GetName(), at.x + kLegendStroke + kBoxPadding, y);
         y += rowStep;
     }
 }
@@ -1080,11 +1146,23 @@ bool mpWindow::SaveScreenshot(const wxString& filename, wxBitmapType type, wxSiz
     return bitmap.ConvertToImage().SaveFile(filename, type);
 }
 
+// Every redraw of the plot recomputes the bars; the toolkit's bars lay their
+// window out again on each setting, changed or not.
+void mpWindow::ShowScrollbar(int orient, int position, int thumb, int range)
+{
+    const std::array<int, 3> setting{position, thumb, range};
+    auto& last = m_scrollSetting[orient == wxHORIZONTAL ? 0 : 1];
+    if (last == setting)
+        return;
+    last = setting;
+    SetScrollbar(orient, position, thumb, range);
+}
+
 void mpWindow::UpdateScrollbars()
 {
     if (!m_scrollbars) {
-        SetScrollbar(wxHORIZONTAL, 0, 0, 0);
-        SetScrollbar(wxVERTICAL, 0, 0, 0);
+        ShowScrollbar(wxHORIZONTAL, 0, 0, 0);
+        ShowScrollbar(wxVERTICAL, 0, 0, 0);
         return;
     }
     const mpBBox e{std::min(m_bbox.xMin, m_view.xMin), std::max(m_bbox.xMax, m_view.xMax),
@@ -1095,8 +1173,8 @@ void mpWindow::UpdateScrollbars()
     };
     const int thumbX = std::max(1, units(m_view.xMax - m_view.xMin, e.xMax - e.xMin));
     const int thumbY = std::max(1, units(m_view.yMax - m_view.yMin, e.yMax - e.yMin));
-    SetScrollbar(wxHORIZONTAL, units(m_view.xMin - e.xMin, e.xMax - e.xMin), thumbX, kScrollUnits);
-    SetScrollbar(wxVERTICAL, units(e.yMax - m_view.yMax, e.yMax - e.yMin), thumbY, kScrollUnits);
+    ShowScrollbar(wxHORIZONTAL, units(m_view.xMin - e.xMin, e.xMax - e.xMin), thumbX, kScrollUnits);
+    ShowScrollbar(wxVERTICAL, units(e.yMax - m_view.yMax, e.yMax - e.yMin), thumbY, kScrollUnits);
 }
 
 void mpWindow::OnScroll(wxScrollWinEvent& event)
@@ -1139,6 +1217,7 @@ void mpWindow::OnScroll(wxScrollWinEvent& event)
     m_view = view;
     SetCanvasSize(m_canvasSize);
     SetScrollPos(orient, pos);
+    m_scrollSetting[orient == wxHORIZONTAL ? 0 : 1][0] = pos;
     Refresh();
 }
 
