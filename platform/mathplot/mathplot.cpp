@@ -20,6 +20,12 @@
 #include <wx/menu.h>
 #include <wx/settings.h>
 
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
+#endif
+
 namespace {
 
 bool Finite(double v) { return std::isfinite(v); }
@@ -259,6 +265,156 @@ void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys,
     }
 }
 
+namespace {
+
+#ifdef __WXGTK3__
+// The texts of the plot laid out by Pango once each, for as long as their font
+// stays. The toolkit's graphics context lays a text out afresh on every draw,
+// which costs more than putting its glyphs down; the axes and the legend show
+// the same few dozen texts paint after paint.
+class TextLayouts {
+public:
+    TextLayouts() = default;
+    TextLayouts(const TextLayouts&) = delete;
+    TextLayouts& operator=(const TextLayouts&) = delete;
+    ~TextLayouts() { Clear(); }
+
+    // The layout of `text` in `font` at the toolkit's font scale, set up for
+    // `cr` as the toolkit's own layout for `cr` would be.
+    PangoLayout* Get(cairo_t* cr, const wxFont& font, const wxString& text)
+    {
+        // The toolkit scales the dc's font by the screen's font resolution.
+        GdkScreen* screen = gdk_screen_get_default();
+        const float scale = screen ? float(gdk_screen_get_resolution(screen) / 96.0) : 1.0f;
+        if (scale != m_scale) {
+            Clear();
+            m_scale = scale;
+        }
+        // The axes and the legend draw in a font each.
+        auto slot = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                 [&font](const FontLayouts& f) { return f.font == font; });
+        if (slot == m_fonts.end()) {
+            if (m_fonts.size() >= 4)
+                Clear();
+            m_fonts.push_back({font, {}});
+            slot = m_fonts.end() - 1;
+        }
+        auto& layouts = slot->layouts;
+        if (layouts.size() > 256) {
+            for (auto& entry : layouts)
+                Release(entry.second);
+            layouts.clear();
+        }
+
+        Setting now = SettingOf(cr);
+        auto known = layouts.find(text);
+        if (known == layouts.end()) {
+            Kept kept{pango_cairo_create_layout(cr), now};
+            const wxFont scaled = scale == 1.0f ? font : font.Scaled(scale);
+            pango_layout_set_font_description(kept.layout, scaled.GetNativeFontInfo()->description);
+            const wxScopedCharBuffer utf8 = text.utf8_str();
+            pango_layout_set_text(kept.layout, utf8.data(), static_cast<int>(utf8.length()));
+            return layouts.emplace(text, kept).first->second.layout;
+        }
+        // Pango lays a text out anew on every update, changed or not; the
+        // layout is updated only where the context differs from the one it was
+        // laid out for.
+        Kept& kept = known->second;
+        if (!SameSetting(kept.setting, now)) {
+            pango_cairo_update_layout(cr, kept.layout);
+            std::swap(kept.setting, now);
+        }
+        cairo_font_options_destroy(now.options);
+        return kept.layout;
+    }
+
+private:
+    // What a Pango layout takes from a cairo context: the target's font
+    // options merged with the context's, and the linear part of the matrix.
+    struct Setting {
+        cairo_font_options_t* options;
+        double xx, yx, xy, yy;
+    };
+    struct Kept {
+        PangoLayout* layout;
+        Setting setting;
+    };
+    struct FontLayouts {
+        wxFont font;
+        std::map<wxString, Kept> layouts;
+    };
+
+    static Setting SettingOf(cairo_t* cr)
+    {
+        Setting setting{cairo_font_options_create(), 0, 0, 0, 0};
+        cairo_surface_get_font_options(cairo_get_target(cr), setting.options);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        cairo_font_options_merge(setting.options, own);
+        cairo_font_options_destroy(own);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        setting.xx = m.xx;
+        setting.yx = m.yx;
+        setting.xy = m.xy;
+        setting.yy = m.yy;
+        return setting;
+    }
+
+    static bool SameSetting(const Setting& a, const Setting& b)
+    {
+        return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy
+            && cairo_font_options_equal(a.options, b.options);
+    }
+
+    static void Release(Kept& kept)
+    {
+        g_object_unref(kept.layout);
+        cairo_font_options_destroy(kept.setting.options);
+    }
+
+    void Clear()
+    {
+        for (FontLayouts& f : m_fonts)
+            for (auto& entry : f.layouts)
+                Release(entry.second);
+        m_fonts.clear();
+    }
+
+    float m_scale = 0.0f;
+    std::vector<FontLayouts> m_fonts;
+};
+
+// Puts a text down as the toolkit's cairo context does, from a kept layout;
+// false where the context is not cairo's or the font needs attributes the
+// toolkit adds itself.
+bool DrawKeptLayout(wxDC& dc, wxGraphicsContext& gc, const wxString& text, wxCoord x, wxCoord y)
+{
+    const wxFont& font = dc.GetFont();
+    if (!font.IsOk() || font.GetUnderlined() || font.GetStrikethrough()
+        || gc.GetRenderer() != wxGraphicsRenderer::GetCairoRenderer())
+        return false;
+    auto* cr = static_cast<cairo_t*>(gc.GetNativeContext());
+    if (!cr)
+        return false;
+    static TextLayouts layouts;
+    PangoLayout* layout = layouts.Get(cr, font, text);
+    const wxColour colour = dc.GetTextForeground();
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    return true;
+}
+#else
+bool DrawKeptLayout(wxDC&, wxGraphicsContext&, const wxString&, wxCoord, wxCoord)
+{
+    return false;
+}
+#endif
+
+} // namespace
+
 void mpDrawText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
 {
     wxGraphicsContext* gc = dc.GetGraphicsContext();
@@ -267,7 +423,7 @@ void mpDrawText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
         dc.DrawText(text, x, y);
         return;
     }
-    if (!text.empty())
+    if (!text.empty() && !DrawKeptLayout(dc, *gc, text, x, y))
         gc->DrawText(text, x, y);
 }
 

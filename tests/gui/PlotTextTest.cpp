@@ -2,6 +2,11 @@
 // dc's own DrawText shows, on every kind of canvas the plot draws on.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/dcmemory.h>
 #include <wx/image.h>
 #include <wx/wx.h>
@@ -95,4 +100,21 @@ TEST(PlotText, SamePixelsAsTheDcsOwnText)
             }
         }
     }
+}
+
+// The toolkit scales its texts by the screen's font resolution (a desktop's
+// font scaling); the comparison above runs again in a process whose screen
+// has 1.5 times the usual resolution.
+TEST(PlotText, SamePixelsAtAScaledFontResolution)
+{
+    if (std::getenv("GDK_DPI_SCALE"))
+        GTEST_SKIP() << "this process is the scaled one";
+    char self[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(length, 0);
+    const std::string command = std::string("GDK_DPI_SCALE=1.5 '") + self +
+                                "' --gtest_filter=PlotText.SamePixelsAsTheDcsOwnText > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "run it with GDK_DPI_SCALE=1.5 to see the differences";
 }
