@@ -13,7 +13,8 @@
 //                                                over the 8 ms of waits the
 //                                                protocol mandates per tick;
 //                        cpu_ms_per_tick         the same in ms;
-//                        cycle_ms                wall time from tick to tick.
+//                        cycle_ms                wall time from tick to tick;
+//                        page_faults_per_tick    pages the process faulted in.
 //
 // The histories are filled first by 10,000 ticks run straight through the
 // frame, the windows' painting held until the loop runs; that part is not
@@ -24,10 +25,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
 #include "bench/CpuClock.h"
+#include "frame/App.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -39,6 +42,13 @@ constexpr int    kHistoryTicks = 10000;
 constexpr int    kSettleTicks = 5;
 constexpr int    kMeasuredTicks = 100;
 constexpr int    kShortestPeriodMs = 600;
+
+long MinorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
 
 void PressStart(cMainFrame* frame)
 {
@@ -66,6 +76,7 @@ void BM_MainLoopTicks(benchmark::State& state)
     }
     const fs::path oldCwd = fs::current_path();
     fs::current_path(pattern);
+    KeepHeapBetweenTicks();   // as the program's entry does
 
     for (auto _ : state) {
         // The board's clock follows the wall clock, as a real board's does: the
@@ -97,16 +108,19 @@ void BM_MainLoopTicks(benchmark::State& state)
         // Counts the ticks as the timer delivers them; at the last it ends the loop.
         int ticks = 0;
         double cpuStart = 0.0, cpuEnd = 0.0;
+        long faultsStart = 0, faultsEnd = 0;
         std::chrono::steady_clock::time_point wallStart, wallEnd;
         frame->Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
             // The stand-in keeps its transfers for tests to read; a real board keeps none.
             sim::ClearRecords();
             if (ticks == kSettleTicks) {
+                faultsStart = MinorFaults();
                 cpuStart = ProcessCpuMs();
                 wallStart = std::chrono::steady_clock::now();
             }
             if (ticks == kSettleTicks + kMeasuredTicks) {
                 cpuEnd = ProcessCpuMs();
+                faultsEnd = MinorFaults();
                 wallEnd = std::chrono::steady_clock::now();
                 wxTheApp->ExitMainLoop();
                 return;   // this tick is not run
@@ -121,6 +135,7 @@ void BM_MainLoopTicks(benchmark::State& state)
         state.counters["cpu_ms_per_tick"] = cpuMsPerTick;
         state.counters["cycle_ms"] =
             std::chrono::duration<double, std::milli>(wallEnd - wallStart).count() / kMeasuredTicks;
+        state.counters["page_faults_per_tick"] = static_cast<double>(faultsEnd - faultsStart) / kMeasuredTicks;
         state.counters["points_per_series"] = static_cast<double>(g_plotSensor1X.size());
 
         PressStart(frame);  // stop, closing the logs

@@ -6,3 +6,11 @@ public:
     ~cApp() override = default;
     bool OnInit() override;
 };
+
+// Every plot paint allocates and frees a few megabytes of the toolkit's
+// temporary buffers (stroke polygons, masks). By default glibc gives the top
+// of its heap back to the system, or serves such buffers from fresh mappings,
+// whenever enough of it is free, and the next paint faults the same pages in
+// again, a hundred and more on every tick. A higher trim threshold and a fixed
+// mmap threshold keep them in the heap. Called once, before the main frame.
+void KeepHeapBetweenTicks();
