@@ -81,16 +81,3 @@ void cMainFrame::OnPlotExit(wxCommandEvent&)
 // Menu items kept for the production line's muscle memory; they have no work to do.
 void cMainFrame::OnSetPopulation(wxCommandEvent&) {}
 void cMainFrame::OnGenerateCompensation(wxCommandEvent&) {}
-
-wxWindow* cMainFrame::FindControl(int id)
-{
-    const auto known = m_foundControls.find(id);
-    if (known != m_foundControls.end() && known->second && known->second->GetId() == id)
-        return known->second;
-    wxWindow* found = FindInWindowTree(this, id);
-    if (found)
-        m_foundControls[id] = found;
-    else
-        m_foundControls.erase(id);
-    return found;
-}

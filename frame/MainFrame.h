@@ -4,14 +4,12 @@
 
 #include <functional>
 #include <optional>
-#include <unordered_map>
 #include <wx/wx.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
-#include <wx/weakref.h>
 
 #include "controller/UsbBoard.h"
 #include "frame/State.h"
@@ -153,12 +151,8 @@ public:
     void OnSetPopulation(wxCommandEvent& event);
     void OnGenerateCompensation(wxCommandEvent& event);
 
-    // --- Control access: each getter finds its control in the window tree by id.
-    template <class T> T* Find(int id) { return static_cast<T*>(FindControl(id)); }
-    // The window FindInWindowTree finds under the frame. Every tick looks up
-    // hundreds of controls; each is searched for once and then remembered for as
-    // long as it exists and keeps its id.
-    wxWindow* FindControl(int id);
+    // --- Control access: each getter searches the window tree for its id.
+    template <class T> T* Find(int id) { return static_cast<T*>(FindInWindowTree(this, id)); }
     // Depth first, the frame itself first, children in creation order. Unlike
     // wxWindow::FindWindow it also descends into the secondary frames.
     static wxWindow* FindInWindowTree(wxWindow* root, int id)
@@ -339,7 +333,6 @@ private:
     wxPanel*      m_mainPanel = nullptr;
     bool          m_fittedToToolkit = false;
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
-    std::unordered_map<int, wxWeakRef<wxWindow>> m_foundControls;
 
     wxDECLARE_EVENT_TABLE();
 };
