@@ -2,6 +2,7 @@
 #include "tests/support/GuiTest.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -360,28 +361,47 @@ TEST_F(PrintingTest, ScreenshotFormatFollowsTheExtensionAndTheSizeIsAlways500)
     EXPECT_EQ(dialogs.texts, std::vector<std::string>(2 * std::size(cases), "Save a screenshot"));
 }
 
-TEST_F(PrintingTest, AScreenshotThatCannotBeWrittenIsReportedAndTheWindowIsUnchanged)
+TEST_F(PrintingTest, AScreenshotThatCannotBeWrittenIsReportedWithTheSystemsReason)
 {
-    // A folder where the file should go: no file can be written under that name.
-    const std::string path = Path("taken.png");
-    ASSERT_TRUE(wxFileName::Mkdir(path));
+    // A folder where the file should go; names that lead into a folder that is
+    // not there, or into a file; a disk that is always full.
+    ASSERT_TRUE(wxFileName::Mkdir(Path("taken.png")));
+    std::ofstream(Path("plain.txt")) << "a file";
+    std::filesystem::create_symlink("missing/shot.png", Path("gone.png"));
+    std::filesystem::create_symlink("plain.txt/shot.png", Path("under-file.png"));
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("taken.png"), "Is a directory"},
+        {Path("gone.png"), "No such file or directory"},
+        {Path("under-file.png"), "Not a directory"},
+        {"/dev/full", "No space left on device"},
+    };
     mpWindow* window = frame->PlotWindow1();
     window->SetClientSize(wxSize(300, 200));
     window->Fit(1, 2, 3, 4);
-    dialogs.filePath = path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0)
+            continue;   // a machine without the device
+        recorder.seen.clear();
+        dialogs.filePath = c.path;
 
-    Choose(frame->PlotFrame1(), ID_PLOT_SAVE_SCREENSHOT);
+        Choose(frame->PlotFrame1(), ID_PLOT_SAVE_SCREENSHOT);
 
-    ASSERT_EQ(recorder.seen.size(), 2u);
-    EXPECT_EQ(recorder.seen[1].message, "The screenshot could not be saved to\n" + path);
-    EXPECT_EQ(recorder.seen[1].caption, "Info");
-    EXPECT_TRUE(recorder.seen[1].style & wxOK);
-    EXPECT_TRUE(wxDirExists(path));
-    EXPECT_EQ(window->GetClientSize(), wxSize(300, 200));
-    EXPECT_DOUBLE_EQ(window->GetXmin(), 1);
-    EXPECT_DOUBLE_EQ(window->GetXmax(), 2);
-    EXPECT_DOUBLE_EQ(window->GetYmin(), 3);
-    EXPECT_DOUBLE_EQ(window->GetYmax(), 4);
+        ASSERT_EQ(recorder.seen.size(), 2u);
+        EXPECT_EQ(recorder.seen[1].message, "The screenshot could not be saved to\n" + c.path + ": " + c.reason);
+        EXPECT_EQ(recorder.seen[1].caption, "Info");
+        EXPECT_TRUE(recorder.seen[1].style & wxOK);
+        EXPECT_EQ(window->GetClientSize(), wxSize(300, 200));
+        EXPECT_DOUBLE_EQ(window->GetXmin(), 1);
+        EXPECT_DOUBLE_EQ(window->GetXmax(), 2);
+        EXPECT_DOUBLE_EQ(window->GetYmin(), 3);
+        EXPECT_DOUBLE_EQ(window->GetYmax(), 4);
+    }
+    EXPECT_TRUE(wxDirExists(Path("taken.png")));
+    EXPECT_FALSE(wxDirExists(Path("missing")));
 }
 
 TEST_F(PrintingTest, AboutShowsTheSameMessageBoxFromEitherWindow)
