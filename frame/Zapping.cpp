@@ -99,7 +99,7 @@ bool cMainFrame::ProposeSerialNumbers()
         std::string bytes;
         ReadSnFile(ToFileName(g_snFilePath), bytes);   // an unreadable file reads as empty
         const bool populated[2] = {g_sensor[0].populated != 0, g_sensor[1].populated != 0};
-        const sSnProposal proposal = ProposeSerials(SplitSnLines(bytes), Krv31a(), populated);
+        const sSnProposal proposal = ProposeSerials(SnProposalLines(bytes), Krv31a(), populated);
         if (proposal.result == eSnProposal::NotRecognized) {
             wxMessageBox("File not recognized!! Can't propose serial numbers!", kInfoCaption, wxOK, this);
             return;
@@ -202,14 +202,20 @@ bool cMainFrame::ZapSerialNumbers()
             wxMessageBox("ERROR! ZAP values not OK, please check for errors", kZapCaption, wxOK, this);
 
         if (!records.empty()) {
-            const std::string error = AddSnRecords(ToFileName(g_snFilePath), records);
-            if (!error.empty()) {
+            std::string error;
+            const eReplaceEnd end = AddSnRecords(ToFileName(g_snFilePath), records, error);
+            if (end != eReplaceEnd::Replaced) {
                 wxString lines;
                 for (const std::string& record : records)
                     lines += FromFileText(record) + "\n";
-                wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
-                                 + "\nWrite these lines into it by hand:\n" + lines,
-                             kZapCaption, wxOK, this);
+                if (end == eReplaceEnd::Unchanged)
+                    wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
+                                     + "\nWrite these lines into it by hand:\n" + lines,
+                                 kZapCaption, wxOK, this);
+                else
+                    wxMessageBox("ERROR! The serial-number file may not keep its new lines: " + FromFileText(error)
+                                     + "\nCheck that it holds these lines:\n" + lines,
+                                 kZapCaption, wxOK, this);
             }
         }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "production/FileAccess.h"
+
 constexpr const char* kSnKeyLine21A  = "KRV21A_SN_FILE";
 constexpr const char* kSnKeyLine31A  = "KRV31A_SN_FILE";
 constexpr const char* kSnLineEnd     = "\r\n";
@@ -70,19 +72,29 @@ std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsi
 // CR LF, so the first new record does not run on from it.
 std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::string>& records);
 
+// The lines of a file that a proposal looks at, as SplitSnLines gives them:
+// line 1 (the key line), the last ten lines, and the last line that is not
+// empty and the last that is not blank, each with the nine lines before it.
+// A proposal made from these is the one made from every line, while the cost
+// stays that of the file's bytes however many lines it has (a file of nothing
+// but line ends, for one).
+std::vector<sSnLine> SnProposalLines(const std::string& bytes);
+
 // --- Files. Errors come back as a text for the technician; empty means success.
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file if it is a regular file of at most
+// kProductionFileMaxBytes (FileAccess.h); false, with no bytes, otherwise.
 bool ReadSnFile(const std::string& path, std::string& bytes);
 
 // Whether records could be added to `path` now: it is a readable regular file
-// starting with the key line of the kind, and both the file and its folder
-// take writes (the rewrite needs a new file beside the old one).
+// starting with the key line of the kind, this user may write it, and its
+// folder takes the new file beside it.
 std::string CheckSnFileWritable(const std::string& path, bool krv31a);
 
-// Adds the records through a temporary file beside the old one and a rename:
-// any failure leaves the old file as it was.
-std::string AddSnRecords(const std::string& path, const std::vector<std::string>& records);
+// Adds the records by replacing the file (ReplaceFileContent, FileAccess.h):
+// unless the result is Replaced, `error` says what went wrong, and with
+// Unchanged the old file is as it was.
+eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error);
 
 // The folder of a kind's serial-number files on the production drive mounted at
 // `driveRoot`: <driveRoot>/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/ (KRV-31A likewise).

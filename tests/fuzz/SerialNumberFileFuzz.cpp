@@ -32,10 +32,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Require(joined == bytes);
 
+    const std::vector<sSnLine> kept = SnProposalLines(bytes);
+    Require(kept.size() <= 3 * kSnHistoryLines + 1);
     for (bool krv31a : {false, true}) {
         for (int mask = 0; mask < 4; ++mask) {
             const bool populated[2] = {(mask & 1) != 0, (mask & 2) != 0};
             const sSnProposal p = ProposeSerials(lines, krv31a, populated);
+            // The program proposes from the few lines it keeps: the same proposal.
+            const sSnProposal fromKept = ProposeSerials(kept, krv31a, populated);
+            Require(fromKept.result == p.result && fromKept.lastNumber == p.lastNumber
+                    && fromKept.proposed[0] == p.proposed[0] && fromKept.proposed[1] == p.proposed[1]
+                    && fromKept.history == p.history);
             if (p.result == eSnProposal::NotRecognized) {
                 Require(!HasSnKeyLine(lines, krv31a));
                 continue;
@@ -58,13 +65,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // New records never change a byte that was there (an unterminated last
-    // line only gains its line end) and every one of them ends in CR LF.
+    // New records change no line that was there: each old line keeps its text
+    // and its end, but an unterminated last line, which gains CR LF; then come
+    // the records, each ending in CR LF, and nothing else.
     const std::string after = AppendSnRecords(bytes, {"1;a", "2;b"});
     Require(after.compare(0, bytes.size(), bytes) == 0);
     const std::vector<sSnLine> afterLines = SplitSnLines(after);
-    Require(afterLines.size() >= 2);
-    Require(afterLines[afterLines.size() - 2].text == "1;a" && afterLines.back().text == "2;b");
-    Require(afterLines.back().end == "\r\n");
+    Require(afterLines.size() == lines.size() + 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Require(afterLines[i].text == lines[i].text);
+        const bool gainsEnd = i + 1 == lines.size() && lines[i].end.empty();
+        Require(afterLines[i].end == (gainsEnd ? std::string("\r\n") : lines[i].end));
+    }
+    Require(afterLines[lines.size()].text == "1;a" && afterLines[lines.size()].end == "\r\n");
+    Require(afterLines.back().text == "2;b" && afterLines.back().end == "\r\n");
     return 0;
 }

@@ -3,6 +3,7 @@
 // numbers 1200 and 1201) with a scratch working directory.
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/d2xx/SimBoard.h"
+#include "production/FileAccess.h"
 
 namespace fs = std::filesystem;
 
@@ -459,18 +461,91 @@ TEST_F(CompensationFileTest, SetToZeroWithoutCompensationChangesNothing)
 
 TEST_F(CompensationFileTest, SetToZeroInAReadOnlyFolderLeavesTheOldFile)
 {
+    // The file itself may be written: only the folder refuses the new one.
     WriteAll(PairFile(), kPairFile);
+    fs::permissions(PairFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                                    | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     MakeFrame();
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(dir.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                             | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     PrepareSetToZero();
     scripted.Answer({wxID_YES});
-
-    PressSetToZero();
+    {
+        UnprivilegedFileUser user;
+        ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir)) << "this process writes through read-only folders";
+        PressSetToZero();
+    }
 
     ASSERT_EQ(scripted.messages.size(), 2u);
     EXPECT_EQ(scripted.messages[1].rfind("The file could not be written!! Offset values not saved!", 0), 0u);
     EXPECT_EQ(ReadAll(PairFile()), kPairFile);
     ExpectNewOffsetsShownAndPlotsReset();
+}
+
+// Whatever is chosen in place of a file is refused at once with the file's own
+// message and left as it is; a real file with millions of empty lines loads.
+TEST_F(CompensationFileTest, ThingsChosenInTheDialogsThatAreNoFileAreRefusedAtOnce)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& path);
+        bool loads;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& p) { MakeFifo(p); }, false},
+        {"link to /dev/zero", [](const fs::path& p) { MakeLinkToDevZero(p); }, false},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"file over the size bound",
+         [](const fs::path& p) { MakeOversizeFile(p, kPairFile, kProductionFileMaxBytes); }, false},
+        {"ten million empty lines",
+         [](const fs::path& p) { WriteAll(p, Replaced(kPairFile, "#GENERAL", std::string(10'000'000, '\n') + "#GENERAL")); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path chosen = dir / "chosen.txt";
+        fs::remove_all(chosen);
+        c.make(chosen);
+        const fs::file_status before = fs::symlink_status(chosen);
+        ResetMeasurementState();
+        delete frame;
+        MakeFrame();
+        frame->SetStatusText("before", 0);
+        scripted.messages.clear();
+        log->errors.clear();
+        scripted.filePath = chosen.string();
+
+        // The load dialog.
+        Click(frame->FindWindow(ID_LOAD_COMPENSATION_FILE));
+        if (c.loads) {
+            EXPECT_TRUE(scripted.messages.empty());
+            EXPECT_EQ(g_compFileLoaded, 1);
+            EXPECT_EQ(g_lutRows, 3);
+        } else {
+            EXPECT_EQ(scripted.messages, std::vector<std::string>{kNotRecognized});
+            ASSERT_EQ(log->errors.size(), 1u);
+            EXPECT_NE(log->errors[0].find(chosen.string()), std::string::npos) << log->errors[0];
+            EXPECT_EQ(g_compFileLoaded, 0);
+            EXPECT_EQ(StatusText(), "before");
+            EXPECT_DOUBLE_EQ(g_sensor[0].hzPerRad, 0.0);
+        }
+
+        // Set to Zero without the pair's file: the same thing chosen in its dialog.
+        PrepareSetToZero();
+        scripted.Answer({wxID_YES, wxID_OK});
+        PressSetToZero();
+        if (c.loads) {
+            EXPECT_EQ(scripted.messages, std::vector<std::string>{kQuestion});
+        } else {
+            EXPECT_EQ(scripted.messages,
+                      (std::vector<std::string>{kQuestion, "File not recognized!! Can't save offset values!"}));
+        }
+        ExpectNewOffsetsShownAndPlotsReset();
+        EXPECT_EQ(fs::symlink_status(chosen).type(), before.type());
+        if (c.loads) {
+            EXPECT_EQ(ReadAll(chosen), Replaced(Replaced(kPairFile, "#GENERAL", std::string(10'000'000, '\n') + "#GENERAL"),
+                                                "0.5\t,-0.2\r\n", "0.530000\t,-0.210000\r\n"));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }
