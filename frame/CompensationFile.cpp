@@ -23,6 +23,8 @@ const char* const kSaveQuestion       = "Save Zero value to file?";
 const char* const kSaveNotRecognized  = "File not recognized!! Can't save offset values!";
 const char* const kSaveSerialMismatch =
     "Serial numbers of the file don't match!! Can't save offset values!";
+const char* const kSaveNoGeneral      = "No #GENERAL section in the file!! Can't save offset values!";
+const char* const kSaveNoSetToZero    = "No #SET TO ZERO section in the file!! Can't save offset values!";
 const char* const kSaveWriteFailed    = "The file could not be written!! Offset values not saved!";
 const char* const kSaveNotFlushed     =
     "The offset values were written, but the file may not keep them!! Check it.";
@@ -222,7 +224,10 @@ void cMainFrame::SaveZeroOffsets(int first)
             wxMessageBox(kSaveSerialMismatch, kInfoCaption, wxOK, this);
             return;
         case eZeroSaveEnd::NoGeneral:
+            wxMessageBox(kSaveNoGeneral, kInfoCaption, wxOK, this);
+            return;
         case eZeroSaveEnd::NoSetToZero:
+            wxMessageBox(kSaveNoSetToZero, kInfoCaption, wxOK, this);
             return;
         case eZeroSaveEnd::Rewritten:
             break;
