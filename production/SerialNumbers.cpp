@@ -14,6 +14,16 @@ bool IsBlankLine(std::string_view text)
     return text.find_first_not_of(" \t\v\f") == std::string::npos;
 }
 
+// Line 1 of the file as SplitSnLines gives it, found without splitting the rest.
+sSnLine FirstSnLine(const std::string& bytes)
+{
+    const size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string::npos)
+        return {bytes, std::string()};
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    return {bytes.substr(0, end), bytes.substr(end, crlf ? 2 : 1)};
+}
+
 } // namespace
 
 std::vector<sSnLine> SplitSnLines(const std::string& bytes)
@@ -180,15 +190,8 @@ std::vector<sSnLine> SnProposalLines(const std::string& bytes)
 
     std::vector<sSnLine> lines;
     lines.reserve(tail.size() + 1);
-    if (!bytes.empty() && !keptFirstLine) {
-        const size_t end = bytes.find_first_of("\r\n");
-        if (end == std::string::npos) {
-            lines.push_back({bytes, std::string()});
-        } else {
-            const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
-            lines.push_back({bytes.substr(0, end), bytes.substr(end, crlf ? 2 : 1)});
-        }
-    }
+    if (!bytes.empty() && !keptFirstLine)
+        lines.push_back(FirstSnLine(bytes));
     lines.insert(lines.end(), tail.rbegin(), tail.rend());
     return lines;
 }
@@ -206,7 +209,7 @@ std::string CheckSnFileWritable(const std::string& path, bool krv31a)
     const std::string unreadable = ReadRegularFile(path, kProductionFileMaxBytes, bytes);
     if (!unreadable.empty())
         return unreadable;
-    if (!HasSnKeyLine(SplitSnLines(bytes), krv31a))
+    if (!HasSnKeyLine({FirstSnLine(bytes)}, krv31a))
         return "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
     return CheckReplaceable(path);
 }

@@ -99,8 +99,9 @@ mode_t Mode(const fs::path& path)
 
 class FileAccessTest : public TempFolderTest {};
 
-// Reads both files as the program does with 64 MiB of address space beyond
-// what the process holds, and exits 0 when both gave what they hold.
+// Reads both files as the program does, for a load, a proposal and the check
+// before zapping, with 64 MiB of address space beyond what the process holds;
+// exits 0 when all of them got what the files hold.
 [[noreturn]] void ReadWithLittleAddressSpace(const std::string& compPath, const std::string& snPath)
 {
     std::ifstream statm("/proc/self/statm");
@@ -115,8 +116,10 @@ class FileAccessTest : public TempFolderTest {};
     const bool read = ReadSnFile(snPath, bytes);
     const bool both[2] = {true, true};
     const sSnProposal proposal = ProposeSerials(SnProposalLines(bytes), false, both);
+    std::string().swap(bytes);
+    const bool writable = CheckSnFileWritable(snPath, false).empty();
     const bool whole = data.end == eCompLoadEnd::Complete && data.lut.empty() && read
-                       && proposal.result == eSnProposal::Proposed;
+                       && proposal.result == eSnProposal::Proposed && writable;
     std::exit(whole ? 0 : 1);
 }
 
