@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/LeadingNumber.h"
 #include "frame/Conversion.h"
 #include "production/CompensationFile.h"
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "frame/Conversion.h"
+#include "common/LeadingNumber.h"
 #include "frame/Timing.h"
 #include "production/CompensationFile.h"
 
