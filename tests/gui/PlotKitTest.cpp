@@ -1,5 +1,6 @@
 // The plot kit on real windows: screenshots, fitting, drawing, layer handling,
 // mouse zoom, scroll bars, info boxes and the printout.
+#include "tests/support/FileBytes.h"
 #include "tests/support/GuiTest.h"
 
 #include <algorithm>
@@ -32,15 +33,6 @@ private:
 std::string TempPath(const std::string& name)
 {
     return (wxFileName::GetTempDir() + "/korva_plotkit_" + std::to_string(getpid()) + "_" + name).ToStdString();
-}
-
-std::string FileStart(const std::string& path, size_t n)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
 }
 
 class PlotKitTest : public FrameTest {

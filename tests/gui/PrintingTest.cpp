@@ -1,4 +1,5 @@
 // Printing, print preview, screenshots and the about box of the plot windows.
+#include "tests/support/FileBytes.h"
 #include "tests/support/GuiTest.h"
 
 #include <cstdio>
@@ -51,15 +52,6 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
-
-std::string FileStart(const std::string& path, size_t n)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 std::string RunTool(const std::string& command)
 {
