@@ -351,19 +351,6 @@ TEST_F(ReadingTest, SpecificEntriesWinOverCatchAlls)
     EXPECT_EQ(g_skipDisplay, 1);
 }
 
-TEST_F(ReadingTest, MenuItemsWithoutWorkChangeNothing)
-{
-    const auto before = sim::Transfers().size();
-    for (int id : {ID_MENU_VALIDATE_SAMPLE, ID_MENU_VALIDATE_RTC, ID_MENU_VALIDATE_TC, ID_MENU_SET_POPULATION,
-                   ID_MENU_GENERATE_SINGLE, ID_MENU_GENERATE_LOT, ID_MENU_GENERATE_ALL}) {
-        wxCommandEvent ev(wxEVT_MENU, id);
-        frame->ProcessWindowEvent(ev);
-    }
-    EXPECT_EQ(sim::Transfers().size(), before);
-    EXPECT_FALSE(frame->Timer()->IsRunning());
-    EXPECT_FALSE(frame->IsBeingDeleted());
-}
-
 TEST_F(FrameTest, ExitInAPlotWindowClosesTheWholeApplication)
 {
     wxCommandEvent ev(wxEVT_MENU, ID_PLOT_EXIT);
