@@ -319,9 +319,12 @@ TEST_F(PlotKitTest, ContextMenuCommandsFitAndZoom)
         ev.SetEventObject(window);
         window->ProcessWindowEvent(ev);
     };
+    // Zooming in keeps two thirds of the view about its centre, zooming out undoes it.
     send(mpID_ZOOM_IN);
-    EXPECT_NEAR(window->GetXmax() - window->GetXmin(), 100 / mpWindow::kZoomFactor, 1e-9);
-    EXPECT_NEAR((window->GetXmax() + window->GetXmin()) / 2, 50.0, 1e-9);
+    EXPECT_NEAR(window->GetXmin(), 16.666666666667, 1e-9);
+    EXPECT_NEAR(window->GetXmax(), 83.333333333333, 1e-9);
+    EXPECT_NEAR(window->GetYmin(), 1.666666666667, 1e-9);
+    EXPECT_NEAR(window->GetYmax(), 8.333333333333, 1e-9);
     send(mpID_ZOOM_OUT);
     EXPECT_NEAR(window->GetXmin(), 0.0, 1e-9);
     EXPECT_NEAR(window->GetXmax(), 100.0, 1e-9);
