@@ -191,9 +191,12 @@ TEST_F(UsbPathScenario, DISABLED_TickCosts)
         // a gate pulse from the tick before has ended.
         FT_Wait(600);
         const StandinCounts before = ReadStandinCounts();
+        const auto start = std::chrono::steady_clock::now();
         Tick();
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const StandinCounts spent = ReadStandinCounts() - before;
-        std::printf("tick-cost %ld %.3f %.3f\n", spent.timerWaits, spent.latencyMs, spent.writeWaitMs);
+        std::printf("tick-cost %ld %.3f %.3f %.3f\n", spent.timerWaits, spent.latencyMs, spent.writeWaitMs, wallMs);
         EXPECT_EQ(Spi(), kSpiOk) << "tick " << i;
     }
 }
@@ -447,10 +450,9 @@ const TickCostCase kTickCosts[] = {
 
 constexpr long   kTimerWaitsPerTick = 2;
 constexpr double kLatencyTimerMs = 16.0;
-// The stand-in counts what it spares the host; the host's own time in the calls
-// passes on the wall clock and shortens that a little. A buffer of a third the
-// size would add 31 ms.
-constexpr double kWriteWaitToleranceMs = 10.0;
+// The pulse starts once channel A has clocked out the tick's last register
+// write, which may still be running when the host gets to the pulse.
+constexpr double kPulseStartSlackMs = 2.5;
 
 class UsbPathTickCost : public ::testing::TestWithParam<TickCostCase> {};
 
@@ -467,8 +469,8 @@ TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
     int ticks = 0;
     for (std::string line; std::getline(lines, line);) {
         long waits = 0;
-        double latencyMs = 0.0, writeWaitMs = 0.0;
-        if (std::sscanf(line.c_str(), "tick-cost %ld %lf %lf", &waits, &latencyMs, &writeWaitMs) != 3)
+        double latencyMs = 0.0, writeWaitMs = 0.0, wallMs = 0.0;
+        if (std::sscanf(line.c_str(), "tick-cost %ld %lf %lf %lf", &waits, &latencyMs, &writeWaitMs, &wallMs) != 4)
             continue;
         ++ticks;
         EXPECT_EQ(waits, kTimerWaitsPerTick) << line;
@@ -476,7 +478,10 @@ TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
         // in the middle of the answer: its rest then waits for one more expiry.
         EXPECT_GT(latencyMs, 0.0) << line;
         EXPECT_LE(latencyMs, (kTimerWaitsPerTick + 1) * kLatencyTimerMs) << line;
-        EXPECT_NEAR(writeWaitMs, c.writeWaitMs, kWriteWaitToleranceMs) << line;
+        // The stand-in counts only what it spared the host: the host's own time
+        // in the calls passes on the wall clock.
+        EXPECT_LE(writeWaitMs, c.writeWaitMs + kPulseStartSlackMs) << line;
+        EXPECT_GE(writeWaitMs + wallMs, c.writeWaitMs) << line;
     }
     EXPECT_EQ(ticks, 3) << run.output;
 }
