@@ -11,6 +11,7 @@
 
 #include "controller/UsbBoard.h"
 #include "platform/d2xx/ftd2xx.h"
+#include "tests/support/Joined.h"
 #include "tests/usb/UsbPathSupport.h"
 
 using namespace usbpath;
@@ -185,13 +186,8 @@ ChildRun RunChipScenario(const std::string& name, const Settings& settings)
     return RunScenario("UsbChipScenario.DISABLED_" + name, Path::Usb, settings, 30);
 }
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line.substr(0, 100) + (line.size() > 100 ? " ...\n" : "\n");
-    return text;
-}
+// Enough of a trace line for its call and first bytes.
+constexpr size_t kTraceLineWidth = 100;
 
 // The data bytes of each "A<" line.
 std::vector<size_t> ReadLengths(const std::vector<std::string>& trace)
@@ -220,7 +216,7 @@ TEST_P(UsbChipSplit, ReadWaitsForEveryPartOfTheAnswer)
     const ChildRun run = RunChipScenario(c.scenario, {{"KORVA_SIM_USB_VARIANT", c.variant}});
     ExpectPassed(run, c.scenario);
     const std::vector<size_t> parts = ReadLengths(run.trace);
-    EXPECT_GE(parts.size(), 2u) << "the answer came whole\n" << Joined(run.trace);
+    EXPECT_GE(parts.size(), 2u) << "the answer came whole" << Joined(run.trace, kTraceLineWidth);
     size_t total = 0;
     for (size_t part : parts)
         total += part;
@@ -249,7 +245,7 @@ TEST_P(UsbChipVariant, HighSpeedCommandsAreTheHsOwn)
 {
     const ChildRun run = RunChipScenario("HighSpeedCommands", {{"KORVA_SIM_USB_VARIANT", GetParam().variant}});
     ExpectPassed(run, GetParam().variant);
-    EXPECT_EQ(LinesWith(TransferLines(run.trace), "A<"), GetParam().reads) << Joined(run.trace);
+    EXPECT_EQ(LinesWith(TransferLines(run.trace), "A<"), GetParam().reads) << Joined(run.trace, kTraceLineWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothVariants, UsbChipVariant,
@@ -269,5 +265,5 @@ TEST(UsbChip, DrainBeforeAFrameTakesStaleAnswers)
     const ChildRun run = RunChipScenario("StaleBytesBeforeAFrame", {});
     ExpectPassed(run, "the stale answers");
     // The drain's queue count fetched them in one packet; the frame then got 21.
-    EXPECT_EQ(ReadLengths(run.trace), (std::vector<size_t>{3, 21})) << Joined(run.trace);
+    EXPECT_EQ(ReadLengths(run.trace), (std::vector<size_t>{3, 21})) << Joined(run.trace, kTraceLineWidth);
 }
