@@ -13,14 +13,16 @@
 // buffer. A tick's time there is its wall-clock time plus those waits, as it
 // would take with a board. Counters of the real-path run, per tick:
 //   real_path_latency_ms   the reads' modelled waits
-//   timer_waits            how many of them ended on the latency timer
+//   timer_waits            the waits for the latency timer among them, as the
+//                          stand-in counts them: once for each answer it held
+//                          back, once for each expiry that brought nothing
 //   write_wait_ms          the writes' modelled waits
-//   parts_model_ms         the tick's duration as the controller protocol
+//   protocol_model_ms      the tick's duration as the controller protocol
 //                          counts it: the 16 ms latency timer once per sensor
 //                          read, 2 ms of select waits per frame (a read and a
 //                          write per populated sensor), twice the gate pulse
 //                          when a sensor is gated from outside
-//   real_path_over_model   the tick's modelled time over parts_model_ms
+//   real_path_over_model   the tick's modelled time over protocol_model_ms
 // Both runs use KRV-31A chips unless KORVA_SIM_CHIP says otherwise: they count
 // over their own window, so a tick sends no gate pulse. (An FT2232H buffers a
 // pulse of the default gate time whole and clocks it out after the tick, so a
@@ -62,7 +64,7 @@ struct TickFigures {
     double latencyMs = 0.0;
     long   timerWaits = 0;
     double writeWaitMs = 0.0;
-    double partsModelMs = 0.0;
+    double protocolModelMs = 0.0;
 
     double ModelledMs() const { return wallMs + latencyMs + writeWaitMs; }
 };
@@ -93,7 +95,7 @@ double GatePulsesMs(cMainFrame* frame)
 }
 
 // The controller protocol's count of one tick (see the top of the file).
-double PartsModelMs(cMainFrame* frame)
+double ProtocolModelMs(cMainFrame* frame)
 {
     int populated = 0;
     for (const auto& sensor : g_sensor)
@@ -141,7 +143,7 @@ void BM_ReadingTick_Simulated(benchmark::State& state)
         RunTick(frame);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count());
     }
-    state.counters["parts_model_ms"] = PartsModelMs(frame);
+    state.counters["protocol_model_ms"] = ProtocolModelMs(frame);
     state.SetLabel(std::string("simulated board, ") + std::getenv("KORVA_SIM_CHIP"));
     StopReading(frame);
 }
@@ -165,7 +167,7 @@ int RunRealPathTicks(const char* resultPath, int ticks)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         const TickFigures after = probe.Now();
         out << wallMs << ' ' << after.latencyMs - before.latencyMs << ' ' << after.timerWaits - before.timerWaits
-            << ' ' << after.writeWaitMs - before.writeWaitMs << ' ' << PartsModelMs(frame) << '\n';
+            << ' ' << after.writeWaitMs - before.writeWaitMs << ' ' << ProtocolModelMs(frame) << '\n';
     }
     StopReading(frame);
     return out ? 0 : 1;
@@ -205,7 +207,7 @@ bool RealPathTicks(int ticks, std::vector<TickFigures>* figures)
     int status = 0;
     waitpid(pid, &status, 0);
     std::ifstream in(results);
-    for (TickFigures f; in >> f.wallMs >> f.latencyMs >> f.timerWaits >> f.writeWaitMs >> f.partsModelMs;)
+    for (TickFigures f; in >> f.wallMs >> f.latencyMs >> f.timerWaits >> f.writeWaitMs >> f.protocolModelMs;)
         figures->push_back(f);
     std::remove(results.c_str());
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 && static_cast<int>(figures->size()) == ticks;
@@ -227,15 +229,15 @@ void BM_ReadingTick_RealPath(benchmark::State& state)
         sum.latencyMs += tick.latencyMs;
         sum.timerWaits += tick.timerWaits;
         sum.writeWaitMs += tick.writeWaitMs;
-        sum.partsModelMs += tick.partsModelMs;
+        sum.protocolModelMs += tick.protocolModelMs;
         modelledMs += tick.ModelledMs();
     }
     const double n = static_cast<double>(ticks.size());
     state.counters["real_path_latency_ms"] = sum.latencyMs / n;
     state.counters["timer_waits"] = sum.timerWaits / n;
     state.counters["write_wait_ms"] = sum.writeWaitMs / n;
-    state.counters["parts_model_ms"] = sum.partsModelMs / n;
-    state.counters["real_path_over_model"] = modelledMs / sum.partsModelMs;
+    state.counters["protocol_model_ms"] = sum.protocolModelMs / n;
+    state.counters["real_path_over_model"] = modelledMs / sum.protocolModelMs;
     state.SetLabel(std::string("real path, waits modelled, ") + std::getenv("KORVA_SIM_CHIP"));
 }
 

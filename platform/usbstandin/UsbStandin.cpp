@@ -530,11 +530,12 @@ private:
         // The waits the latency timer causes, as the host would feel them with a
         // chip it kept asking: each answer it held back counts once, however
         // many parts it came in and whether the host was already waiting; an
-        // expiry the host waited for that brought nothing counts too.
+        // expiry the host waited for that brought nothing, with no answer on its
+        // way either, counts too.
         if (heldByTimer && !channel.answerHeld) {
             channel.answerHeld = true;
             ++m_timerWaits;
-        } else if (taken == 0 && at > start && !timedOut) {
+        } else if (taken == 0 && at > start && !timedOut && (!wired || sim::PendingBytes(port) == 0)) {
             ++m_timerWaits;
         }
 
