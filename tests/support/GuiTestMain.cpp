@@ -9,6 +9,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "frame/App.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
 
@@ -219,6 +220,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();   // test discovery needs no display
     setenv("KORVA_USB", "simulated", 0);
+    SetToolkitDefaults();   // the toolkit starts as in the program
     g_log_set_writer_func(FailOnToolkitProblem, nullptr, nullptr);
     wxApp::SetInstance(new TestApp());
     if (!wxEntryStart(argc, argv)) {
