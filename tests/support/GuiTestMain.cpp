@@ -70,6 +70,17 @@ ToolkitLogRecorder::~ToolkitLogRecorder()
         g_log_remove_handler(domain.c_str(), id);
 }
 
+::testing::AssertionResult ScreenHolds(const wxSize& size)
+{
+    const wxRect screen = wxGetClientDisplayRect();
+    if (size.x <= screen.width && size.y <= screen.height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "this test needs a screen that holds a " << size.x << " x " << size.y
+           << " window whole, and the screen here is " << screen.width << " x " << screen.height
+           << "; run it as the test script does, under a 1600 x 1200 Xvfb";
+}
+
 void ResetMeasurementState()
 {
     for (auto& s : g_sensor) s = sSensor{};
