@@ -6,7 +6,10 @@
 // server has carried out the paint. Needs a display: run under xvfb-run.
 //
 //   BM_ColdStart  counters: cold_start_ms and hello_ms, the medians of the runs
-//                 of each program; cold_start_over_hello, their ratio.
+//                 of each program; cold_start_over_hello, their ratio;
+//                 cold_start_cpu_ms and hello_cpu_ms, the medians of the CPU
+//                 time each process took (the X server's not counted), which a
+//                 busy machine disturbs less than the times on the clock.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +22,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -64,9 +68,12 @@ std::vector<std::string> ChildEnvironment(const std::string& stampFile)
     return env;
 }
 
-// Milliseconds from the spawn of `program` to its window on screen; negative
-// where it did not get there.
-double ColdStartMs(const char* program, const fs::path& folder)
+struct Start {
+    double ms = -1.0;      // from the spawn to the window on screen; negative: never got there
+    double cpuMs = 0.0;    // CPU time of the whole process, user and system
+};
+
+Start ColdStart(const char* program, const fs::path& folder)
 {
     const std::string stampFile = (folder / "shown.stamp").string();
     fs::remove(stampFile);
@@ -78,24 +85,29 @@ double ColdStartMs(const char* program, const fs::path& folder)
     std::string path = program;
     char* argv[] = {path.data(), nullptr};
 
+    Start result;
     pid_t pid = 0;
     const double start = MonotonicMs();
     if (posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()) != 0)
-        return -1.0;
+        return result;
     int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
         if (MonotonicMs() - start > kTimeoutMs) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return -1.0;
+            return result;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     std::ifstream in(stampFile);
     double shown = 0.0;
     if (!(in >> shown))
-        return -1.0;
-    return shown - start;
+        return result;
+    result.ms = shown - start;
+    result.cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    return result;
 }
 
 void BM_ColdStart(benchmark::State& state)
@@ -117,18 +129,20 @@ void BM_ColdStart(benchmark::State& state)
 
     for (auto _ : state) {
         // One run of each first, so both find their libraries in the page cache.
-        ColdStartMs(KORVA_HELLO_PROGRAM, folder);
-        ColdStartMs(KORVA_PROGRAM, folder);
-        std::vector<double> program, hello;
+        ColdStart(KORVA_HELLO_PROGRAM, folder);
+        ColdStart(KORVA_PROGRAM, folder);
+        std::vector<double> program, hello, programCpu, helloCpu;
         for (int i = 0; i < kRunsEach; ++i) {
-            const double h = ColdStartMs(KORVA_HELLO_PROGRAM, folder);
-            const double p = ColdStartMs(KORVA_PROGRAM, folder);
-            if (h < 0 || p < 0) {
+            const Start h = ColdStart(KORVA_HELLO_PROGRAM, folder);
+            const Start p = ColdStart(KORVA_PROGRAM, folder);
+            if (h.ms < 0 || p.ms < 0) {
                 state.SkipWithError("a program did not show its window");
                 break;
             }
-            hello.push_back(h);
-            program.push_back(p);
+            hello.push_back(h.ms);
+            program.push_back(p.ms);
+            helloCpu.push_back(h.cpuMs);
+            programCpu.push_back(p.cpuMs);
         }
         if (program.empty())
             break;
@@ -140,6 +154,8 @@ void BM_ColdStart(benchmark::State& state)
         state.counters["cold_start_over_hello"] = programMs / helloMs;
         state.counters["cold_start_min_ms"] = *std::min_element(program.begin(), program.end());
         state.counters["cold_start_max_ms"] = *std::max_element(program.begin(), program.end());
+        state.counters["cold_start_cpu_ms"] = Median(programCpu);
+        state.counters["hello_cpu_ms"] = Median(helloCpu);
     }
 
     fs::current_path(oldCwd);
