@@ -117,6 +117,9 @@ extern wxString g_typeSuffix[7];
 extern std::string g_logPath;
 extern std::string g_compLogPath;
 extern wxString    g_snFilePath;
+// The file the numbers in sSensor::proposedSerial were proposed from; empty
+// while no proposal stands. Zapping burns them only into the file named here.
+extern wxString    g_snProposalPath;
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

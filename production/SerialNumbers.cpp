@@ -90,7 +90,7 @@ bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a)
     return first == SnKeyLine(krv31a);
 }
 
-int64_t LastSnNumber(const std::string& line)
+std::optional<int64_t> LastSnNumber(const std::string& line)
 {
     const std::string field = line.substr(0, line.find(';'));
     size_t i = 0;
@@ -102,6 +102,8 @@ int64_t LastSnNumber(const std::string& line)
         negative = field[i] == '-';
         ++i;
     }
+    if (i == field.size() || field[i] < '0' || field[i] > '9')
+        return std::nullopt;
     int64_t value = 0;
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
         value = value * 10 + (field[i] - '0');
@@ -118,10 +120,23 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
         proposal.result = eSnProposal::NotRecognized;
         return proposal;
     }
-    proposal.lastNumber = LastSnNumber(lines.back().text);
     const size_t first = lines.size() > kSnHistoryLines ? lines.size() - kSnHistoryLines : 0;
     for (size_t i = first; i < lines.size(); ++i)
         proposal.history.push_back(lines[i].text);
+
+    // Editors leave empty lines at the end; reading one as the number 0 would
+    // give out 1 and 2 again, numbers long burned into earlier chips.
+    size_t last = lines.size() - 1;
+    while (last > 0 && lines[last].text.empty())
+        --last;
+    if (last > 0) {
+        const std::optional<int64_t> number = LastSnNumber(lines[last].text);
+        if (!number) {
+            proposal.result = eSnProposal::NoLastNumber;
+            return proposal;
+        }
+        proposal.lastNumber = *number;
+    }
 
     int64_t next = proposal.lastNumber;
     bool fits = true;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,14 +36,16 @@ const char* SnKeyLine(bool krv31a);
 bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a);
 
 // The decimal number that starts the line's first ";" field: leading blanks
-// and a sign are taken, reading stops at the first other character, no digits
-// give 0. Values beyond what any chip could hold are clamped, not wrapped.
-int64_t LastSnNumber(const std::string& line);
+// and a sign are taken, reading stops at the first other character. Values
+// beyond what any chip could hold are clamped, not wrapped. Nothing when the
+// field holds no digit there: such a line records no number.
+std::optional<int64_t> LastSnNumber(const std::string& line);
 
 enum class eSnProposal {
     Proposed,
     NotRecognized,   // wrong or missing key line: the file is not of this kind
     TooLarge,        // a proposed number does not fit the chip's 24 bits (or is negative)
+    NoLastNumber,    // the last record line does not start with a number
 };
 
 struct sSnProposal {
@@ -52,8 +55,10 @@ struct sSnProposal {
     std::vector<std::string> history; // up to the last ten lines, oldest first
 };
 
-// The next free numbers after the file's last line: one per populated sensor,
-// sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out.
+// The next free numbers after the file's last record: one per populated sensor,
+// sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out. Empty
+// lines at the end of the file are no records; a file with no record after its
+// key line starts at 1.
 sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const bool (&populated)[2]);
 
 // The text the zapping log shows after a proposal.

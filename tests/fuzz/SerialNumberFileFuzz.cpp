@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 // Compiled into the target itself: the library is built without the fuzzer's
@@ -43,8 +44,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(!lines.empty());
             Require(p.history.size() == std::min<size_t>(lines.size(), kSnHistoryLines));
             Require(p.history.back() == lines.back().text);
+
+            // The number comes from the last line that is not empty; a file with
+            // nothing but its key line starts at 0, and a last record without a
+            // number is refused, never read as 0.
+            size_t last = lines.size() - 1;
+            while (last > 0 && lines[last].text.empty())
+                --last;
+            const std::optional<int64_t> number = last > 0 ? LastSnNumber(lines[last].text) : int64_t{0};
+            Require((p.result == eSnProposal::NoLastNumber) == !number);
             if (p.result != eSnProposal::Proposed)
                 continue;
+            Require(p.lastNumber == *number);
             int64_t previous = p.lastNumber;
             for (int s = 0; s < 2; ++s) {
                 if (!populated[s])

@@ -191,7 +191,7 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         const char *a, *b, *zero, *lut;
         int sensitivity, thermometer;
     } page[] = {
-        {0, "1.234568", "-12.500000", "0.500000", "45123.5,45000\n40000,40100\n35000,35200\n", 412, 0},
+        {0, "1.234568", "-12.500000", "0.500000", "45123.5,45000\n40000,40100\n35000,35200\n", 412, -3},
         {1, "0.990000", "7.000000", "-0.200000", "44000,44100\n39000,39050\n34000,34010\n", 300, 4},
     };
     for (const auto& p : page) {
@@ -202,7 +202,6 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         EXPECT_EQ(frame->GetZeroOffsetText(p.s)->GetValue(), p.zero);
         EXPECT_EQ(frame->GetLutText(p.s)->GetValue(), p.lut);
         EXPECT_EQ(frame->GetSensitivitySpin(p.s)->GetValue(), p.sensitivity);
-        // The spin starts at 0, so the file's -3 shows as 0.
         EXPECT_EQ(frame->GetThermometerOffsetSpin(p.s)->GetValue(), p.thermometer);
         EXPECT_TRUE(frame->GetCompensationCheck(p.s)->GetValue());
         EXPECT_TRUE(frame->GetAveragingCheck(p.s)->GetValue());
@@ -228,6 +227,52 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         EXPECT_DOUBLE_EQ(rec.rads, (rec.frefComp - rec.fsens) / sensitivity);
         EXPECT_DOUBLE_EQ(rec.tid, rec.radsAvg - (s == 0 ? 0.5 : -0.2));
     }
+}
+
+TEST_F(CompensationFileTest, ANegativeThermometerOffsetStaysInForceThroughTheReadingAndTheLog)
+{
+    // Sensor 1's file offset is -3, sensor 2's 4; the chips read 31 and 28 degrees.
+    WriteAll(PairFile(), kPairFile);
+    sim::SetTemperature(0, 31.0);
+    sim::SetTemperature(1, 28.0);
+    MakeFrame();
+    ASSERT_EQ(StatusText(), "Compensation file loaded");
+
+    frame->GetLogToFileCheck()->SetValue(true);
+    Click(frame->GetStartReadingButton());
+    const std::string mainLog = g_logPath, compensatedLog = g_compLogPath;
+    for (int tick = 1; tick <= 4; ++tick) {
+        sim::AdvanceTime(1000);
+        Tick();
+    }
+    Click(frame->GetStartReadingButton());
+
+    // Every display refresh copies the spin back into the record: it must hold -3.
+    EXPECT_EQ(frame->GetThermometerOffsetSpin(0)->GetValue(), -3);
+    EXPECT_EQ(g_sensor[0].tempOffset, -3);
+    EXPECT_EQ(g_sensor[1].tempOffset, 4);
+    EXPECT_EQ(frame->GetTemperatureLabel(0)->GetLabel(), wxString(L"34 \u00B0C"));
+    EXPECT_EQ(frame->GetTemperatureLabel(1)->GetLabel(), wxString(L"24 \u00B0C"));
+
+    auto fields = [](const std::string& line) {
+        std::vector<std::string> result;
+        for (size_t start = 0, tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            result.push_back(line.substr(start, tab - start));
+        return result;
+    };
+    const auto main = CrLfLines(ReadAll(dir / mainLog));
+    const auto compensated = CrLfLines(ReadAll(dir / compensatedLog));
+    ASSERT_EQ(main.size(), 2u);
+    ASSERT_EQ(compensated.size(), 2u);
+    const auto m = fields(main[1]);
+    const auto c = fields(compensated[1]);
+    ASSERT_GE(m.size(), 22u);
+    ASSERT_GE(c.size(), 7u);
+    // TEMP of the main log is the raw byte, of the compensated log raw - offset.
+    EXPECT_EQ(m[7], "31");
+    EXPECT_EQ(c[0], "34");
+    EXPECT_EQ(m[21], "28");
+    EXPECT_EQ(c[6], "24");
 }
 
 TEST_F(CompensationFileTest, StartUpWithoutTheFileSaysSoAndLeavesThePage)

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -82,20 +83,25 @@ TEST(SerialNumberFile, LinesSplitLikeTheToolkitsTextFileAndKeepTheirEnds)
 
 TEST(SerialNumberFile, LastNumberReadsTheFirstFieldLikeAnInteger)
 {
-    const std::pair<const char*, int64_t> cases[] = {
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
         {kRecord1200, 1200},
         {"  +42;x", 42},
         {"-7;x", -7},
         {"12ab;x", 12},
-        {"abc;2020", 0},
-        {";1234", 0},
-        {"", 0},
-        {"KRV21A_SN_FILE", 0},
         {"999", 999},
+        {"007;x", 7},
         {"99999999999999999999999999;x", int64_t{1} << 40},   // clamped, not wrapped
+        // No digit where the number must start: the line records no number.
+        {"abc;2020", std::nullopt},
+        {";1234", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"+;1", std::nullopt},
+        {"- 5;x", std::nullopt},
+        {"KRV21A_SN_FILE", std::nullopt},
     };
     for (const auto& [line, number] : cases)
-        EXPECT_EQ(LastSnNumber(line), number) << line;
+        EXPECT_EQ(LastSnNumber(line), number) << testing::PrintToString(std::string(line));
 }
 
 TEST(SerialNumberFile, KeyLineMustMatchTheKindExactly)
@@ -142,9 +148,22 @@ TEST(SerialNumberFile, ProposalGivesTheNextFreeNumbers)
         {"21A keeps bit 7", File(key21, {"127;x"}), false, kBoth, eSnProposal::Proposed, {128, 129}},
         {"only sensor 1", File(key21, {kRecord1200}), false, kOnlySensor1, eSnProposal::Proposed, {0, 1201}},
         {"only sensor 0", File(key21, {kRecord1200}), false, kOnlySensor0, eSnProposal::Proposed, {1201, 0}},
-        {"no digits", File(key21, {"abc;2020-09-30"}), false, kBoth, eSnProposal::Proposed, {1, 2}},
         {"key line only", File(key21, {}), false, kBoth, eSnProposal::Proposed, {1, 2}},
-        {"empty last line", File(key21, {kRecord1200, ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"key line without line end", key21, false, kBoth, eSnProposal::Proposed, {1, 2}},
+        // Empty lines at the end are no records; the last record holds the number.
+        {"empty last line", File(key21, {kRecord1200, ""}), false, kBoth, eSnProposal::Proposed, {1201, 1202}},
+        {"empty lines, mixed ends", File(key21, {kRecord1200}) + "\n\r\r\n", false, kBoth, eSnProposal::Proposed,
+         {1201, 1202}},
+        {"31A after empty lines", File(key31, {"127;x", "", ""}), true, kBoth, eSnProposal::Proposed, {256, 257}},
+        {"key line then empty lines", File(key21, {"", ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"24 bits after empty lines", File(key21, {"16777214", ""}), false, kBoth, eSnProposal::TooLarge, {}},
+        // A last record without a number is refused, never read as 0.
+        {"no digits", File(key21, {kRecord1200, "abc;2020-09-30"}), false, kBoth, eSnProposal::NoLastNumber, {}},
+        {"no digits, then empty lines", File(key21, {kRecord1200, ";1203", ""}), false, kBoth,
+         eSnProposal::NoLastNumber, {}},
+        {"blanks only", File(key21, {kRecord1200, "  \t"}), false, kBoth, eSnProposal::NoLastNumber, {}},
+        {"the last record decides", File(key21, {"5;x", "", "abc"}), false, kBoth, eSnProposal::NoLastNumber,
+         {}},
         {"last fits exactly", File(key21, {"16777213"}), false, kBoth, eSnProposal::Proposed, {16777214, 16777215}},
         {"beyond 24 bits", File(key21, {"16777214"}), false, kBoth, eSnProposal::TooLarge, {}},
         {"31A skip beyond 24 bits", File(key31, {"16777087"}), true, kOnlySensor0, eSnProposal::TooLarge, {}},
