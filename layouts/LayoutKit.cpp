@@ -1,6 +1,6 @@
 #include "layouts/LayoutKit.h"
 
-#include "frame/State.h"
+#include "common/SensorRecord.h"
 #include "layouts/Layouts.h"
 #include "layouts/ToolkitSizing.h"
 

@@ -1,7 +1,6 @@
 #include "production/CompensationFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <charconv>
@@ -15,17 +14,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/LeadingNumber.h"
+
 namespace {
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 bool StartsWith(const std::string& bytes, const char* prefix, size_t length)
 {
@@ -264,66 +255,12 @@ std::string CommaField(const std::string& line, size_t index)
 
 uint32_t ReadUnsignedField(const std::string& field)
 {
-    size_t i = 0;
-    while (i < field.size() && IsBlank(field[i]))
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
-    uint64_t value = 0;
-    for (; i < field.size() && IsDigit(field[i]); ++i)
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(field[i] - '0'), kMax);
-    const uint32_t magnitude = static_cast<uint32_t>(value);
-    return negative ? 0u - magnitude : magnitude;
+    return ParseLeadingUnsigned(field, std::numeric_limits<uint32_t>::max(), eMinusSign::Wraps);
 }
 
 double ReadRealField(const std::string& field)
 {
-    size_t i = 0;
-    while (i < field.size() && IsBlank(field[i]))
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    const size_t start = i;
-    size_t end = i;
-    while (end < field.size() && IsDigit(field[end]))
-        ++end;
-    bool digits = end > start;
-    if (end < field.size() && field[end] == '.') {
-        size_t fraction = end + 1;
-        while (fraction < field.size() && IsDigit(field[fraction]))
-            ++fraction;
-        digits = digits || fraction > end + 1;
-        end = fraction;
-    }
-    if (!digits)
-        return 0.0;
-    if (end < field.size() && (field[end] == 'e' || field[end] == 'E')) {
-        size_t exponent = end + 1;
-        if (exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-'))
-            ++exponent;
-        const size_t exponentDigits = exponent;
-        while (exponent < field.size() && IsDigit(field[exponent]))
-            ++exponent;
-        if (exponent > exponentDigits)
-            end = exponent;
-    }
-
-    double value = 0.0;
-    const auto result = std::from_chars(field.data() + start, field.data() + end, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too small reads as zero; too large would not be a finite number.
-        return 0.0;
-    }
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
-    return negative ? -value : value;
+    return ParseLeadingDouble(field);
 }
 
 sCompensationData ParseCompensationFile(const std::vector<sTextLine>& lines, const char* key,

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/LeadingNumber.h"
 #include "frame/Conversion.h"
 #include "production/CompensationFile.h"
 
@@ -147,30 +148,13 @@ TEST(CompensationTextDecoding, LineEndsMarksAndBytesThatDoNotDecode)
     EXPECT_EQ(ends.lines[3].end, "");
 }
 
-TEST(CompensationNumbers, FieldsReadUpToTheirFault)
+TEST(CompensationFields, EveryCommaStartsAField)
 {
     const std::string line = "a,,c, 4 ";
     EXPECT_EQ(CommaField(line, 0), "a");
     EXPECT_EQ(CommaField(line, 1), "");
     EXPECT_EQ(CommaField(line, 3), " 4 ");
     EXPECT_EQ(CommaField(line, 4), "");
-
-    const struct { const char* text; uint32_t value; } unsignedCases[] = {
-        {"123.0", 123}, {"  42x", 42}, {"\t7", 7}, {"-3", 0xFFFFFFFDu}, {"", 0}, {"abc", 0},
-        {"-", 0}, {"4294967295", 4294967295u}, {"99999999999999999999", 4294967295u},
-    };
-    for (const auto& c : unsignedCases)
-        EXPECT_EQ(ReadUnsignedField(c.text), c.value) << c.text;
-    EXPECT_EQ(static_cast<int32_t>(ReadUnsignedField("-3")), -3);
-
-    const struct { const char* text; double value; } realCases[] = {
-        {"412.9", 412.9}, {" -2.5", -2.5}, {"1.5e3 Hz", 1500.0}, {"2E-2", 0.02}, {"1e", 1.0},
-        {"1e+", 1.0}, {".5", 0.5}, {"5.", 5.0}, {".", 0.0}, {"", 0.0}, {"x1", 0.0},
-        {"0x10", 0.0}, {"nan", 0.0}, {"inf", 0.0}, {"-infinity", 0.0}, {"1e999", 0.0},
-        {"-1e999", 0.0}, {"1e-999", 0.0}, {"1,5", 1.0},
-    };
-    for (const auto& c : realCases)
-        EXPECT_DOUBLE_EQ(ReadRealField(c.text), c.value) << c.text;
 }
 
 TEST(CompensationParser, CompleteFileGivesEveryValue)

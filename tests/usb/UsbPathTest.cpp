@@ -7,6 +7,7 @@
 // trace. The scenarios never touch the simulated board's C++ interface: on the
 // real path that is not the board libftdi1 talks to.
 #include "tests/support/GuiTest.h"
+#include "tests/support/Joined.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -28,13 +29,8 @@ constexpr const char* kSpiOk = "SPI communication OK";
 // depend on where in a window the board's clock happens to stand.
 const Settings kSteadyChips = {{"KORVA_SIM_DOSE_RATE", "0"}};
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line.substr(0, 100) + (line.size() > 100 ? " ...\n" : "\n");
-    return text;
-}
+// Enough of a trace line for its call and first bytes.
+constexpr size_t kTraceLineWidth = 100;
 
 std::vector<unsigned> Bytes(const std::string& line)
 {
@@ -329,12 +325,13 @@ TEST(UsbPath, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
 {
     const ChildRun usb = RunProgramStartUp(Path::Usb, kSteadyChips);
     const ChildRun simulated = RunProgramStartUp(Path::Simulated, kSteadyChips);
-    ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path\n" << Joined(usb.trace) << usb.output;
-    ASSERT_TRUE(simulated.finished) << Joined(simulated.trace) << simulated.output;
+    ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path" << Joined(usb.trace, kTraceLineWidth)
+                              << "\n" << usb.output;
+    ASSERT_TRUE(simulated.finished) << Joined(simulated.trace, kTraceLineWidth) << "\n" << simulated.output;
 
     // Both channels opened and set up through the vendor requests.
     for (const char* line : {"A: open", "A: latency 16", "B: open", "B: latency 16", "B: bitmode 9B 02"})
-        EXPECT_EQ(LinesWith(usb.trace, line).size(), 1u) << line << "\n" << Joined(usb.trace);
+        EXPECT_EQ(LinesWith(usb.trace, line).size(), 1u) << line << Joined(usb.trace, kTraceLineWidth);
     const auto transfers = TransferLines(usb.trace);
     EXPECT_FALSE(LinesWith(transfers, "A<").empty()) << "start-up reads the chips";
     // Start-up reads chips fresh from power-up, whose counts do not depend on time.
@@ -384,9 +381,9 @@ TEST_P(UsbPathCable, PulledCableDuringATickShowsAndReconnectRecovers)
     settings.push_back({"KORVA_SIM_UNPLUG_AFTER", std::to_string(CountedTransfers(startUp.trace) + 23)});
     const ChildRun run = RunScenario(Scenario("PulledCable"), GetParam(), settings);
     ExpectFinished(run, "the pulled-cable run");
-    EXPECT_FALSE(LinesWith(run.trace, " error").empty()) << Joined(run.trace);
+    EXPECT_FALSE(LinesWith(run.trace, " error").empty()) << Joined(run.trace, kTraceLineWidth);
     // The reconnect opened both channels again.
-    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace);
+    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace, kTraceLineWidth);
     EXPECT_EQ(LinesWith(run.trace, "B: open").size(), 2u);
 }
 
@@ -410,8 +407,8 @@ TEST_P(UsbPathBus, BoardIsDisconnectedAndNothingOpened)
 {
     const ChildRun run = RunScenario(Scenario("NoBoard"), Path::Usb, {{"KORVA_SIM_USB_CHIPS", GetParam().chips}});
     ExpectFinished(run, GetParam().name);
-    EXPECT_TRUE(LinesWith(run.trace, ": open").empty()) << Joined(run.trace);
-    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace);
+    EXPECT_TRUE(LinesWith(run.trace, ": open").empty()) << Joined(run.trace, kTraceLineWidth);
+    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace, kTraceLineWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, UsbPathBus,
@@ -441,7 +438,7 @@ TEST_P(UsbPathRaw, StandinAnswersAsTheChipDoes)
     if (std::strcmp(GetParam().scenario, "Packets") == 0) {
         // One read on the board per IN transfer that carried data.
         const auto reads = LinesWith(run.trace, "A<");
-        ASSERT_EQ(reads.size(), 2u) << Joined(run.trace);
+        ASSERT_EQ(reads.size(), 2u) << Joined(run.trace, kTraceLineWidth);
         EXPECT_EQ(reads[0].size(), 2 + 3 * 62u);
         EXPECT_EQ(reads[1].size(), 2 + 3 * 38u);
     }
