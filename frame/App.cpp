@@ -1,6 +1,8 @@
 #include "frame/App.h"
 #include "frame/MainFrame.h"
 
+#include <cstdlib>
+
 bool cApp::OnInit()
 {
     auto* frame = new cMainFrame(nullptr, wxID_ANY, "KORVA", wxPoint(5, 5),
@@ -8,4 +10,12 @@ bool cApp::OnInit()
     SetTopWindow(frame);
     frame->Show(true);
     return true;
+}
+
+void SetToolkitDefaults()
+{
+    // GDK opens the display with a probe of the GL stack, loading the GL driver,
+    // to choose visuals for GL drawing. Nothing here draws with GL, and the probe
+    // is the larger part of the toolkit's start.
+    setenv("GDK_GL", "disable", 0);
 }

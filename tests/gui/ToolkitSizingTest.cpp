@@ -154,7 +154,9 @@ TEST(ToolkitPagesTest, AllSevenPagesShowTheirWholeContentQuietly)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "pages");
     auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    CreateMainPanel(panel, true, true)->Fit(frame);
+    wxSizer* sizer = CreateMainPanel(panel, true, true);
+    ASSERT_TRUE(ScreenHolds(frame->ClientToWindowSize(sizer->GetMinSize())));
+    sizer->Fit(frame);
     frame->Show();
     layout::RefitShownPanel(panel, frame);   // as the main window does when first shown
     Settle();
