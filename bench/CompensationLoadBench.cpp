@@ -37,7 +37,7 @@ void BM_LoadCompensationFile(benchmark::State& state)
     const double startMs = ProcessCpuMs();
     for (auto _ : state) {
         const sTextFile text = ReadTextFile(file.string());
-        sCompensationData data = ParseCompensationFile(text.lines, kCompFileKey21A, serial);
+        sCompensationData data = ParseCompensationFile(text.text, kCompFileKey21A, serial);
         benchmark::DoNotOptimize(data);
         if (data.end != eCompLoadEnd::Complete || data.lut.size() != kCompLutMaxRows) {
             state.SkipWithError("the file did not load whole");

@@ -1,6 +1,8 @@
 #include "frame/App.h"
 #include "frame/MainFrame.h"
 
+#include <cstdlib>
+
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -21,4 +23,12 @@ bool cApp::OnInit()
     SetTopWindow(frame);
     frame->Show(true);
     return true;
+}
+
+void SetToolkitDefaults()
+{
+    // GDK opens the display with a probe of the GL stack, loading the GL driver,
+    // to choose visuals for GL drawing. Nothing here draws with GL, and the probe
+    // is the larger part of the toolkit's start.
+    setenv("GDK_GL", "disable", 0);
 }

@@ -14,3 +14,7 @@ public:
 // again, a hundred and more on every tick. A higher trim threshold and a fixed
 // mmap threshold keep them in the heap. Called once, before the main frame.
 void KeepHeapBetweenTicks();
+
+// Settings the toolkit reads from the environment when it starts; call before
+// it starts. A setting the user has made keeps its value.
+void SetToolkitDefaults();

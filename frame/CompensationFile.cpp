@@ -23,7 +23,11 @@ const char* const kSaveQuestion       = "Save Zero value to file?";
 const char* const kSaveNotRecognized  = "File not recognized!! Can't save offset values!";
 const char* const kSaveSerialMismatch =
     "Serial numbers of the file don't match!! Can't save offset values!";
+const char* const kSaveNoGeneral      = "No #GENERAL section in the file!! Can't save offset values!";
+const char* const kSaveNoSetToZero    = "No #SET TO ZERO section in the file!! Can't save offset values!";
 const char* const kSaveWriteFailed    = "The file could not be written!! Offset values not saved!";
+const char* const kSaveNotFlushed     =
+    "The offset values were written, but the file may not keep them!! Check it.";
 
 // The key line that the chip model's files start with; other kinds have none.
 const char* CompensationKey(uint8_t sensorType)
@@ -40,13 +44,22 @@ std::string FileSystemPath(const wxString& path)
     return std::string(path.fn_str());
 }
 
+// Texts that name a path carry its bytes as the file system has them.
+wxString FromSystemText(const std::string& text)
+{
+    const wxString converted = wxString::FromUTF8(text.data(), text.size());
+    if (converted.empty() && !text.empty())
+        return wxString::From8BitData(text.data(), text.size());
+    return converted;
+}
+
 // Reads a file the way every compensation-file operation does; a failure goes
 // to the toolkit's log and leaves no lines.
 sTextFile ReadCompensationText(const wxString& path)
 {
     sTextFile file = ReadTextFile(FileSystemPath(path));
     if (!file.opened)
-        wxLogError("can't open file '%s'", path);
+        wxLogError("%s", FromSystemText(file.error));
     else if (!file.decoded)
         wxLogError("Failed to convert file \"%s\" to Unicode.", path);
     return file;
@@ -76,7 +89,7 @@ void cMainFrame::LoadCompensationFile(wxString path, int first)
     const sTextFile file = ReadCompensationText(path);
     const uint32_t serial[kCompSensors] = {g_sensor[first].serialNumber,
                                            g_sensor[first + 1].serialNumber};
-    const sCompensationData data = ParseCompensationFile(file.lines, CompensationKey(g_sensorType), serial);
+    const sCompensationData data = ParseCompensationFile(file.text, CompensationKey(g_sensorType), serial);
 
     switch (data.end) {
     case eCompLoadEnd::KeyMismatch:
@@ -201,7 +214,7 @@ void cMainFrame::SaveZeroOffsets(int first)
         const uint32_t serial[kCompSensors] = {g_sensor[first].serialNumber,
                                                g_sensor[first + 1].serialNumber};
         const sZeroSave save =
-            RewriteZeroOffsets(file.lines, CompensationKey(g_sensorType), serial,
+            RewriteZeroOffsets(file.text, CompensationKey(g_sensorType), serial,
                                g_sensor[first].radsOffset, g_sensor[first + 1].radsOffset);
         switch (save.end) {
         case eZeroSaveEnd::KeyMismatch:
@@ -211,16 +224,26 @@ void cMainFrame::SaveZeroOffsets(int first)
             wxMessageBox(kSaveSerialMismatch, kInfoCaption, wxOK, this);
             return;
         case eZeroSaveEnd::NoGeneral:
+            wxMessageBox(kSaveNoGeneral, kInfoCaption, wxOK, this);
+            return;
         case eZeroSaveEnd::NoSetToZero:
+            wxMessageBox(kSaveNoSetToZero, kInfoCaption, wxOK, this);
             return;
         case eZeroSaveEnd::Rewritten:
             break;
         }
 
         std::string error;
-        if (!ReplaceFileContent(FileSystemPath(path), save.content, error))
-            wxMessageBox(wxString(kSaveWriteFailed) + "\n" + wxString::FromUTF8(error),
-                         kInfoCaption, wxOK, this);
+        switch (ReplaceFileContent(FileSystemPath(path), save.content, error)) {
+        case eReplaceEnd::Replaced:
+            break;
+        case eReplaceEnd::Unchanged:
+            wxMessageBox(wxString(kSaveWriteFailed) + "\n" + FromSystemText(error), kInfoCaption, wxOK, this);
+            break;
+        case eReplaceEnd::NotFlushed:
+            wxMessageBox(wxString(kSaveNotFlushed) + "\n" + FromSystemText(error), kInfoCaption, wxOK, this);
+            break;
+        }
     };
     storeInFile();
 

@@ -1,8 +1,6 @@
 #include "frame/Conversion.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -11,11 +9,6 @@
 namespace {
 
 constexpr int kSignatureShift = 4;
-
-bool IsDigit(char c)
-{
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
-}
 
 uint8_t Signature(uint8_t topRegister)
 {
@@ -61,48 +54,6 @@ double MinusOffset(double result, double offset)
 }
 
 } // namespace
-
-double ParseLeadingDouble(const std::string& text)
-{
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    const size_t start = i;
-    size_t end = i;
-    while (end < text.size() && IsDigit(text[end]))
-        ++end;
-    bool haveDigits = end > start;
-    if (end < text.size() && text[end] == '.') {
-        size_t fraction = end + 1;
-        while (fraction < text.size() && IsDigit(text[fraction]))
-            ++fraction;
-        haveDigits = haveDigits || fraction > end + 1;
-        end = fraction;
-    }
-    if (!haveDigits)
-        return 0.0;
-    if (end < text.size() && (text[end] == 'e' || text[end] == 'E')) {
-        size_t exponent = end + 1;
-        if (exponent < text.size() && (text[exponent] == '+' || text[exponent] == '-'))
-            ++exponent;
-        const size_t exponentDigits = exponent;
-        while (exponent < text.size() && IsDigit(text[exponent]))
-            ++exponent;
-        if (exponent > exponentDigits)
-            end = exponent;
-    }
-
-    double value = 0.0;
-    const auto result = std::from_chars(text.data() + start, text.data() + end, value);
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
-    return negative ? -value : value;
-}
 
 uint32_t CounterValue(uint8_t low, uint8_t mid, uint8_t high)
 {

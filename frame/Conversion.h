@@ -20,10 +20,6 @@ constexpr int kMinAverageWindow = 1;
 constexpr int32_t kLutEdgeSpan = 5;
 constexpr double  kLutFullQuality = 100.0;
 
-// The leading decimal number of a text ("1.5e3 Hz" -> 1500), 0 when there is none.
-// Only finite numbers count: "inf", "nan" and numbers beyond the double range give 0.
-double ParseLeadingDouble(const std::string& text);
-
 // 18-bit counter from its three registers, the lowest first; the top register
 // contributes only its two low bits.
 uint32_t CounterValue(uint8_t low, uint8_t mid, uint8_t high);

@@ -12,6 +12,7 @@ namespace {
 constexpr int  kQueueSize = 65535;
 constexpr long kSecondaryFrameStyle = wxDEFAULT_FRAME_STYLE & ~(wxMAXIMIZE_BOX | wxCLOSE_BOX);
 const wxSize   kSecondaryFrameSize(600, 600);
+constexpr int  kScrollStep = 10;   // pixels per scroll unit of the main panel
 
 wxFrame* MakeSecondaryFrame(wxWindow* parent, const char* title, const wxPoint& pos)
 {
@@ -28,8 +29,11 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 {
     SetIcon(LoadIconResource("qvlogo16"));
 
-    auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                              wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+    // On a screen smaller than the layout the panel scrolls, so no control is
+    // squeezed below its least size; where the screen holds it, nothing scrolls.
+    auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                       wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL, "panel");
+    panel->SetScrollRate(kScrollStep, kScrollStep);
     m_mainPanel = panel;
     wxSizer* mainSizer = CreateMainPanel(panel, true, true);
 

@@ -3,6 +3,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/log.h>
 #include <wx/print.h>
 
 #include "frame/MainFrame.h"
@@ -27,6 +28,30 @@ wxBitmapType ScreenshotType(const wxString& path)
         return wxBITMAP_TYPE_PNG;
     return wxBITMAP_TYPE_BMP;
 }
+
+// Takes the toolkit's log while it lives, keeping from the first error the
+// system's own words for it (no such folder, disk full, ...).
+class cSystemReason : public wxLog {
+public:
+    cSystemReason() : m_previous(wxLog::SetActiveTarget(this)) {}
+    ~cSystemReason() override { wxLog::SetActiveTarget(m_previous); }
+    cSystemReason(const cSystemReason&) = delete;
+    cSystemReason& operator=(const cSystemReason&) = delete;
+
+    const wxString& Reason() const { return m_reason; }
+
+protected:
+    void DoLogRecord(wxLogLevel level, const wxString&, const wxLogRecordInfo& info) override
+    {
+        wxUIntPtr code = 0;
+        if (level <= wxLOG_Error && m_reason.empty() && info.GetNumValue(wxLOG_KEY_SYS_ERROR_CODE, &code))
+            m_reason = wxSysErrorMsgStr(static_cast<unsigned long>(code));
+    }
+
+private:
+    wxLog* m_previous;
+    wxString m_reason;
+};
 
 } // namespace
 
@@ -85,12 +110,17 @@ void cMainFrame::OnPlotSaveScreenshot(wxCommandEvent&)
     const wxString path = dialog.GetPath();
 
     bool saved = false;
+    wxString reason;
     {
         // One clear message below instead of the image writer's own log lines.
-        wxLogNull quiet;
+        cSystemReason failure;
         saved = m_plotWindow1->SaveScreenshot(path, ScreenshotType(path), kScreenshotSize, false);
+        reason = failure.Reason();
     }
-    if (!saved)
-        wxMessageBox(wxString::Format(_("The screenshot could not be saved to\n%s"), path), "Info",
-                     wxOK | wxICON_ERROR, this);
+    if (saved)
+        return;
+    wxString message = wxString::Format(_("The screenshot could not be saved to\n%s"), path);
+    if (!reason.empty())
+        message += ": " + reason;
+    wxMessageBox(message, "Info", wxOK | wxICON_ERROR, this);
 }

@@ -1,6 +1,7 @@
 // The conversion that ends every full register read.
 #include <algorithm>
 
+#include "common/LeadingNumber.h"
 #include "frame/Conversion.h"
 #include "frame/MainFrame.h"
 

@@ -53,3 +53,4 @@ std::string g_compLogPath;
 
 wxString g_typeSuffix[7];
 wxString g_snFilePath;
+wxString g_snProposalPath;

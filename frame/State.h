@@ -7,84 +7,15 @@
 #include <vector>
 #include <wx/string.h>
 
+#include "common/SensorRecord.h"
+
 class mpFXYVector;
-
-enum eSensorType : uint8_t {
-    SENSOR_QLM     = 0,
-    SENSOR_KRV21A  = 1,
-    SENSOR_KRV31A  = 2,
-    SENSOR_PX4410  = 4,
-    SENSOR_UNKNOWN = 5,
-};
-
-struct sSensor {
-    double   fref;
-    double   fsens;
-    double   refCounts;
-    double   sensCounts;
-    double   diff;
-    double   diffAvg;
-    double   rads;
-    double   radsAvg;
-    double   tid;
-    double   frefComp;
-    double   fsensPlot;
-    double   frefPlot;
-    double   target;
-    double   threshold;
-    double   radsOffset;
-    double   diffAvgState;
-    uint8_t  tempRaw;
-    uint8_t  rchcnt;
-    uint8_t  socketNumber;
-    uint8_t  socket;
-    uint8_t  tray;
-    uint8_t  carrier;
-    uint8_t  chipId;
-    uint8_t  lutQuality;
-    uint8_t  lutHit;
-    uint32_t serialNumber;
-    uint32_t proposedSerial;
-    int32_t  tempOffset;
-    int32_t  temp;
-    uint8_t  refCountValid;
-    uint8_t  sensCountValid;
-    uint8_t  refOverflow;
-    uint8_t  sensOverflow;
-    uint8_t  rchev;
-    uint8_t  chargeRequest;
-    uint8_t  populated;
-    uint8_t  refSignatureError;
-    uint8_t  sensSignatureError;
-    uint8_t  externalGate;
-    uint8_t  compensationOn;
-    uint8_t  averagingOn;
-    uint8_t  averageStarted;
-    uint8_t  tempOffsetOn;
-    uint8_t  lutOutOfRange;
-    uint8_t  lutOverflow;
-    uint8_t  lutUnderflow;
-    double   gateSpinMs;
-    double   baseGateMs;
-    double   gateMs;
-    double   linearA;
-    double   linearB;
-    double   hzPerRad;
-};
-
-// 64 registers of one chip, indexed by register address.
-struct sRegImage {
-    uint8_t reg[64];
-    uint8_t&       operator[](size_t address)       { return reg[address]; }
-    const uint8_t& operator[](size_t address) const { return reg[address]; }
-};
 
 struct sLutRow {
     double x[2];
     double y[2];
 };
 
-constexpr int kSensorCount  = 2;
 constexpr int kLutMaxRows   = 200;
 constexpr size_t kPlotHistoryLimit = 10000;
 
@@ -117,6 +48,9 @@ extern wxString g_typeSuffix[7];
 extern std::string g_logPath;
 extern std::string g_compLogPath;
 extern wxString    g_snFilePath;
+// The file the numbers in sSensor::proposedSerial were proposed from; empty
+// while no proposal stands. Zapping burns them only into the file named here.
+extern wxString    g_snProposalPath;
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

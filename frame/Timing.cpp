@@ -1,11 +1,10 @@
 #include "frame/Timing.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "frame/Conversion.h"
+#include "common/LeadingNumber.h"
 
 const char* const kInvalidClockText = "Invalid system clock";
 
@@ -69,19 +68,8 @@ double AutoPeriodMs(const sGateSettings* sensors, int count)
 
 int32_t ParsePeriodText(const std::string& text)
 {
-    constexpr uint64_t kMax = std::numeric_limits<int32_t>::max();
-    size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
-    if (i < text.size() && text[i] == '+')
-        ++i;
-    uint64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-        if (value > kMax)
-            return static_cast<int32_t>(kMax);
-    }
-    return static_cast<int32_t>(value);
+    constexpr uint32_t kMax = std::numeric_limits<int32_t>::max();
+    return static_cast<int32_t>(ParseLeadingUnsigned(text, kMax, eMinusSign::NoNumber));
 }
 
 int32_t ReadingPeriodMs(bool autoOn, double autoPeriodMs, int32_t typedMs)

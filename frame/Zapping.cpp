@@ -16,6 +16,8 @@ namespace {
 
 const char kInfoCaption[] = "Info";
 const char kZapCaption[]  = "ZAPPING procedure";
+const char kSnNotRecognized[] = "File not recognized!! Can't propose serial numbers!";
+const char kSnNoLastNumber[]  = "The last line of the file holds no serial number!! Can't propose serial numbers!";
 
 // The production drive's mount point; the serial-number folders sit under it
 // with the same folder names the drive has everywhere.
@@ -63,6 +65,13 @@ wxString FromFileText(const std::string& bytes)
     return text;
 }
 
+wxString NoProposalMessage()
+{
+    const wxString file = g_snFilePath.empty() ? wxString("any serial-number file") : g_snFilePath;
+    return "Can't program ZAP!! No serial numbers have been proposed from " + file
+        + ".\nPress \"Propose SN numbers \" first. Nothing was programmed.";
+}
+
 } // namespace
 
 void cMainFrame::OnManualSelection(wxCommandEvent&)
@@ -85,6 +94,11 @@ bool cMainFrame::ProposeSerialNumbers()
 {
     bool noProposal = true;
     RunWithTimerPaused([this, &noProposal] {
+        // Whatever this attempt ends in, numbers proposed before it are not to be
+        // burned any more: they may come from another file than the one chosen now.
+        g_snProposalPath.clear();
+        GetProgramZapButton()->Enable(false);
+
         const wxString folder = FromFileText(SnFolder());
         // Away from the production drive the dialog opens where the toolkit starts it.
         wxFileDialog dialog(this, "Choose a file to open", wxDirExists(folder) ? folder : wxString(),
@@ -96,15 +110,17 @@ bool cMainFrame::ProposeSerialNumbers()
         wxTextCtrl* zapLog = GetZapLogText();
         zapLog->Clear();
 
-        std::string bytes;
-        ReadSnFile(ToFileName(g_snFilePath), bytes);   // an unreadable file reads as empty
         const bool populated[2] = {g_sensor[0].populated != 0, g_sensor[1].populated != 0};
-        const sSnProposal proposal = ProposeSerials(SplitSnLines(bytes), Krv31a(), populated);
-        if (proposal.result == eSnProposal::NotRecognized) {
-            wxMessageBox("File not recognized!! Can't propose serial numbers!", kInfoCaption, wxOK, this);
+        sSnProposal proposal;
+        proposal.result = eSnProposal::NotRecognized;   // what an unreadable file gets
+        std::string bytes;
+        if (ReadSnFile(ToFileName(g_snFilePath), bytes))
+            proposal = ProposeSerials(SnProposalLines(bytes), Krv31a(), populated);
+        switch (proposal.result) {
+        case eSnProposal::NotRecognized:
+            wxMessageBox(kSnNotRecognized, kInfoCaption, wxOK, this);
             return;
-        }
-        if (proposal.result == eSnProposal::TooLarge) {
+        case eSnProposal::TooLarge:
             // A chip holds 24 bits: such a number would be burned cut short.
             wxMessageBox(wxString::Format("The next serial numbers after %lld do not fit 24 bits "
                                           "(largest %lld)!! Can't propose serial numbers!",
@@ -112,10 +128,16 @@ bool cMainFrame::ProposeSerialNumbers()
                                           static_cast<long long>(kSnLargest)),
                          kInfoCaption, wxOK, this);
             return;
+        case eSnProposal::NoLastNumber:
+            wxMessageBox(kSnNoLastNumber, kInfoCaption, wxOK, this);
+            return;
+        case eSnProposal::Proposed:
+            break;
         }
         for (int s = 0; s < kSensorCount; ++s)
             if (populated[s])
                 g_sensor[s].proposedSerial = proposal.proposed[s];
+        g_snProposalPath = g_snFilePath;
         zapLog->AppendText(FromFileText(SnProposalLogText(proposal, populated)));
         GetProgramZapButton()->Enable(true);
         noProposal = false;
@@ -130,6 +152,12 @@ bool cMainFrame::ZapSerialNumbers()
     localtime_r(&now, &when);
 
     RunWithTimerPaused([this, &when] {
+        // "Manual selection" enables the button whether or not numbers were proposed
+        // from this file: only numbers the file itself gave out may go into the chips.
+        if (g_snProposalPath.empty() || g_snProposalPath != g_snFilePath) {
+            wxMessageBox(NoProposalMessage(), kZapCaption, wxOK, this);
+            return;
+        }
         // A number burned without its record would be lost for good, so nothing is
         // burned unless the record can be written.
         const std::string problem = CheckSnFileWritable(ToFileName(g_snFilePath), Krv31a());
@@ -202,14 +230,20 @@ bool cMainFrame::ZapSerialNumbers()
             wxMessageBox("ERROR! ZAP values not OK, please check for errors", kZapCaption, wxOK, this);
 
         if (!records.empty()) {
-            const std::string error = AddSnRecords(ToFileName(g_snFilePath), records);
-            if (!error.empty()) {
+            std::string error;
+            const eReplaceEnd end = AddSnRecords(ToFileName(g_snFilePath), records, error);
+            if (end != eReplaceEnd::Replaced) {
                 wxString lines;
                 for (const std::string& record : records)
                     lines += FromFileText(record) + "\n";
-                wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
-                                 + "\nWrite these lines into it by hand:\n" + lines,
-                             kZapCaption, wxOK, this);
+                if (end == eReplaceEnd::Unchanged)
+                    wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
+                                     + "\nWrite these lines into it by hand:\n" + lines,
+                                 kZapCaption, wxOK, this);
+                else
+                    wxMessageBox("ERROR! The serial-number file may not keep its new lines: " + FromFileText(error)
+                                     + "\nCheck that it holds these lines:\n" + lines,
+                                 kZapCaption, wxOK, this);
             }
         }
 

@@ -1,4 +1,4 @@
-#include "frame/State.h"
+#include "common/SensorRecord.h"
 #include "layouts/Ids.h"
 #include "layouts/LayoutKit.h"
 #include "layouts/Layouts.h"
@@ -34,7 +34,9 @@ constexpr int kSensitivityInitial = 300;
 constexpr int kAverageWindowMin = 1;
 constexpr int kAverageWindowMax = 255;
 constexpr int kAverageWindowInitial = 50;
-constexpr int kThermometerOffsetMin = 0;
+// A file may hold a negative offset; the spin reaches as far below zero as above,
+// or loading it would clamp the calibration and the next refresh would keep the clamp.
+constexpr int kThermometerOffsetMin = -128;
 constexpr int kThermometerOffsetMax = 128;
 constexpr int kThermometerOffsetInitial = 0;
 

@@ -1,4 +1,4 @@
-#include "frame/State.h"
+#include "common/SensorRecord.h"
 #include "layouts/Ids.h"
 #include "layouts/LayoutKit.h"
 #include "layouts/Layouts.h"

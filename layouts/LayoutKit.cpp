@@ -1,18 +1,35 @@
 #include "layouts/LayoutKit.h"
 
-#include "frame/State.h"
+#include "common/SensorRecord.h"
 #include "layouts/Layouts.h"
 #include "layouts/ToolkitSizing.h"
 
 #include <wx/arrstr.h>
+#include <wx/bookctrl.h>
 #include <wx/checkbox.h>
 #include <wx/intl.h>
+
+namespace {
+
+// A page built for a notebook before the notebook holds it. GTK styles its
+// controls only once they sit in the notebook, so what they measure before is
+// provisional.
+bool IsPageOnItsWay(wxWindow* parent)
+{
+    auto* book = dynamic_cast<wxBookCtrlBase*>(parent->GetParent());
+    return book && book->FindPage(parent) == wxNOT_FOUND;
+}
+
+} // namespace
 
 wxSizer* InstallLayout(wxWindow* parent, wxSizer* top, bool callFit, bool setSizer)
 {
     // Every layout function ends here, so the toolkit's least sizes reach every
-    // control of every page and window, before any sizer measures them.
-    layout::FitControlsToContent(parent);
+    // control of every page and window, before any sizer measures them. A page
+    // on its way into a notebook is measured once it is in place, by the layout
+    // that adds it, which measures everything below it.
+    if (!IsPageOnItsWay(parent))
+        layout::FitControlsToContent(parent);
     if (setSizer) {
         parent->SetSizer(top);
         if (callFit)

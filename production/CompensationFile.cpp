@@ -1,31 +1,17 @@
 #include "production/CompensationFile.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <limits>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <utility>
+
+#include "common/LeadingNumber.h"
 
 namespace {
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool IsBlank(char c)
-{
-    return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 
 bool StartsWith(const std::string& bytes, const char* prefix, size_t length)
 {
@@ -141,7 +127,7 @@ bool DecodeUtf32(const std::string& s, bool bigEndian, std::string& out)
     return true;
 }
 
-bool DecodeToUtf8(const std::string& bytes, std::string& text)
+bool DecodeToUtf8(std::string bytes, std::string& text)
 {
     // UTF-32 LE before UTF-16 LE: its mark begins with the UTF-16 LE mark.
     if (StartsWith(bytes, "\x00\x00\xFE\xFF", 4))
@@ -149,33 +135,16 @@ bool DecodeToUtf8(const std::string& bytes, std::string& text)
     if (StartsWith(bytes, "\xFF\xFE\x00\x00", 4))
         return DecodeUtf32(bytes.substr(4), false, text);
     if (StartsWith(bytes, "\xEF\xBB\xBF", 3)) {
-        text = bytes.substr(3);
+        bytes.erase(0, 3);
+        text = std::move(bytes);
         return IsValidUtf8(text);
     }
     if (StartsWith(bytes, "\xFE\xFF", 2))
         return DecodeUtf16(bytes.substr(2), true, text);
     if (StartsWith(bytes, "\xFF\xFE", 2))
         return DecodeUtf16(bytes.substr(2), false, text);
-    text = bytes;
+    text = std::move(bytes);
     return IsValidUtf8(text);
-}
-
-std::vector<sTextLine> SplitLines(const std::string& text)
-{
-    std::vector<sTextLine> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines.push_back({text.substr(start), ""});
-            break;
-        }
-        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-        const size_t endLength = crLf ? 2 : 1;
-        lines.push_back({text.substr(start, end - start), text.substr(end, endLength)});
-        start = end + endLength;
-    }
-    return lines;
 }
 
 std::string Format(const char* format, double value)
@@ -205,47 +174,63 @@ constexpr size_t kGeneralFieldsPerSensor = 3;
 
 } // namespace
 
-sTextFile DecodeTextFile(const std::string& bytes)
+sTextFile DecodeTextFile(std::string bytes)
 {
     sTextFile file;
     file.opened = true;
-    std::string text;
-    if (!DecodeToUtf8(bytes, text))
+    if (!DecodeToUtf8(std::move(bytes), file.text)) {
+        file.text.clear();
         return file;
+    }
     file.decoded = true;
-    file.lines = SplitLines(text);
     return file;
 }
 
 sTextFile ReadTextFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return sTextFile{};
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return sTextFile{};
-    return DecodeTextFile(bytes);
+    std::string bytes;
+    const std::string error = ReadRegularFile(path, kProductionFileMaxBytes, bytes);
+    if (!error.empty()) {
+        sTextFile file;
+        file.error = error;
+        return file;
+    }
+    return DecodeTextFile(std::move(bytes));
+}
+
+void cLineReader::Take(size_t begin)
+{
+    m_begin = std::min(begin, m_text.size());
+    const size_t end = m_text.find_first_of("\r\n", m_begin);
+    if (end == std::string_view::npos) {
+        m_end = m_next = m_text.size();
+        return;
+    }
+    m_end = end;
+    const bool crLf = m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n';
+    m_next = end + (crLf ? 2 : 1);
 }
 
 std::string cLineReader::FirstLine()
 {
-    m_cursor = 0;
-    return Eof() ? std::string() : m_lines[0].text;
+    Take(0);
+    return std::string(Line());
 }
 
 std::string cLineReader::NextLine()
 {
     if (!Eof())
-        ++m_cursor;
-    return Eof() ? std::string() : m_lines[m_cursor].text;
+        Take(m_next);
+    return std::string(Line());
 }
 
-bool cLineReader::FindSection(const std::string& marker)
+bool cLineReader::FindSection(std::string_view marker)
 {
-    std::string line = NextLine();
-    while (!Eof() && line != marker)
-        line = NextLine();
+    // Skipped lines are only compared where they lie, never copied.
+    if (!Eof())
+        Take(m_next);
+    while (!Eof() && Line() != marker)
+        Take(m_next);
     return !Eof();
 }
 
@@ -264,73 +249,19 @@ std::string CommaField(const std::string& line, size_t index)
 
 uint32_t ReadUnsignedField(const std::string& field)
 {
-    size_t i = 0;
-    while (i < field.size() && IsBlank(field[i]))
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '-' || field[i] == '+')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    constexpr uint64_t kMax = std::numeric_limits<uint32_t>::max();
-    uint64_t value = 0;
-    for (; i < field.size() && IsDigit(field[i]); ++i)
-        value = std::min<uint64_t>(value * 10 + static_cast<uint64_t>(field[i] - '0'), kMax);
-    const uint32_t magnitude = static_cast<uint32_t>(value);
-    return negative ? 0u - magnitude : magnitude;
+    return ParseLeadingUnsigned(field, std::numeric_limits<uint32_t>::max(), eMinusSign::Wraps);
 }
 
 double ReadRealField(const std::string& field)
 {
-    size_t i = 0;
-    while (i < field.size() && IsBlank(field[i]))
-        ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
-    const size_t start = i;
-    size_t end = i;
-    while (end < field.size() && IsDigit(field[end]))
-        ++end;
-    bool digits = end > start;
-    if (end < field.size() && field[end] == '.') {
-        size_t fraction = end + 1;
-        while (fraction < field.size() && IsDigit(field[fraction]))
-            ++fraction;
-        digits = digits || fraction > end + 1;
-        end = fraction;
-    }
-    if (!digits)
-        return 0.0;
-    if (end < field.size() && (field[end] == 'e' || field[end] == 'E')) {
-        size_t exponent = end + 1;
-        if (exponent < field.size() && (field[exponent] == '+' || field[exponent] == '-'))
-            ++exponent;
-        const size_t exponentDigits = exponent;
-        while (exponent < field.size() && IsDigit(field[exponent]))
-            ++exponent;
-        if (exponent > exponentDigits)
-            end = exponent;
-    }
-
-    double value = 0.0;
-    const auto result = std::from_chars(field.data() + start, field.data() + end, value);
-    if (result.ec == std::errc::result_out_of_range) {
-        // Too small reads as zero; too large would not be a finite number.
-        return 0.0;
-    }
-    if (result.ec != std::errc() || !std::isfinite(value))
-        return 0.0;
-    return negative ? -value : value;
+    return ParseLeadingDouble(field);
 }
 
-sCompensationData ParseCompensationFile(const std::vector<sTextLine>& lines, const char* key,
+sCompensationData ParseCompensationFile(std::string_view text, const char* key,
                                         const uint32_t (&serial)[kCompSensors])
 {
     sCompensationData data;
-    cLineReader reader(lines);
+    cLineReader reader(text);
     if (!KeyMatches(reader, key))
         return data;
 
@@ -443,12 +374,12 @@ std::string ZeroOffsetLine(double offsetSensor1, double offsetSensor2)
     return FormatFixed(offsetSensor1) + "\t," + FormatFixed(offsetSensor2);
 }
 
-sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* key,
+sZeroSave RewriteZeroOffsets(std::string_view text, const char* key,
                              const uint32_t (&serial)[kCompSensors], double offsetSensor1,
                              double offsetSensor2)
 {
     sZeroSave save;
-    cLineReader reader(lines);
+    cLineReader reader(text);
     if (!KeyMatches(reader, key))
         return save;
 
@@ -468,34 +399,35 @@ sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* ke
     save.end = eZeroSaveEnd::NoSetToZero;
     if (!reader.FindSection(kCompSectionSetToZero))
         return save;
-    const size_t markerLine = reader.Cursor();
+    const bool markerIsLastLine = reader.NextBegin() >= text.size();
     reader.NextLine();
     reader.NextLine();
-
-    std::vector<sTextLine> out = lines;
-    const sTextLine newLine{ZeroOffsetLine(offsetSensor1, offsetSensor2), "\r\n"};
-    if (!reader.Eof()) {
-        out[reader.Cursor()] = newLine;
-    } else {
-        // Appended after a last line without an end, the new line would run
-        // into it and be lost to the next load.
-        if (!out.empty() && out.back().end.empty())
-            out.back().end = "\r\n";
-        // With the marker as the last line, the next load would take the new
-        // line for the column header; an empty header keeps it the data line.
-        if (markerLine + 1 >= lines.size())
-            out.push_back({"", "\r\n"});
-        out.push_back(newLine);
-    }
 
     save.end = eZeroSaveEnd::Rewritten;
     // The file is written back as UTF-8 without a byte-order mark. A first line
     // that itself begins with U+FEFF would then read as a mark and lose it, so
     // such a file keeps a mark in front.
-    if (!out.empty() && out.front().text.compare(0, 3, kUtf8Bom) == 0)
+    const bool keepMark = text.compare(0, 3, kUtf8Bom) == 0;
+    const std::string newLine = ZeroOffsetLine(offsetSensor1, offsetSensor2) + "\r\n";
+    save.content.reserve(3 + text.size() + newLine.size() + 4);
+    if (keepMark)
         save.content = kUtf8Bom;
-    for (const sTextLine& line : out)
-        save.content += line.text + line.end;
+    if (!reader.Eof()) {
+        save.content.append(text.substr(0, reader.LineBegin()));
+        save.content += newLine;
+        save.content.append(text.substr(reader.NextBegin()));
+        return save;
+    }
+    save.content.append(text);
+    // Appended after a last line without an end, the new line would run into
+    // it and be lost to the next load.
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        save.content += "\r\n";
+    // With the marker as the last line, the next load would take the new line
+    // for the column header; an empty header keeps it the data line.
+    if (markerIsLastLine)
+        save.content += "\r\n";
+    save.content += newLine;
     return save;
 }
 
@@ -507,47 +439,4 @@ double AddToOffset(double offset, double result)
     if (std::isnan(sum))
         return offset;
     return sum > 0 ? DBL_MAX : -DBL_MAX;
-}
-
-bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& error)
-{
-    std::string pattern = path + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        error = "cannot create a temporary file beside " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](const char* what) {
-        error = std::string(what) + " " + pattern + ": " + std::strerror(errno);
-        ::close(fd);
-        ::unlink(pattern.c_str());
-        return false;
-    };
-
-    size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail("cannot write");
-        }
-        written += static_cast<size_t>(n);
-    }
-    struct stat old{};
-    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0)
-        return fail("cannot set the permissions of");
-    if (::fsync(fd) != 0)
-        return fail("cannot write");
-    if (::close(fd) != 0) {
-        error = "cannot write " + pattern + ": " + std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    if (std::rename(pattern.c_str(), path.c_str()) != 0) {
-        error = "cannot replace " + path + ": " + std::strerror(errno);
-        ::unlink(pattern.c_str());
-        return false;
-    }
-    return true;
 }

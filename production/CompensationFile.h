@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "production/FileAccess.h"
 
 constexpr const char* kCompFileKey21A = "KRV21A_COMP_FILE";
 constexpr const char* kCompFileKey31A = "KRV31A_COMP_FILE";
@@ -17,44 +20,51 @@ constexpr const char* kCompLutEnd           = "#EOLUT";
 constexpr int kCompLutMaxRows = 200;
 constexpr int kCompSensors    = 2;
 
-// One line of a text file and the end it had there: "\r\n", "\n", "\r", or ""
-// for a last line without one.
-struct sTextLine {
-    std::string text;
-    std::string end;
-};
-
 struct sTextFile {
-    bool opened = false;
-    bool decoded = false;          // false also when it could not be opened
-    std::vector<sTextLine> lines;  // UTF-8, empty unless decoded
+    bool opened = false;    // read whole: a regular file within the size bound
+    bool decoded = false;   // false also when it was not read
+    std::string error;      // why it was not read, naming the path
+    std::string text;       // UTF-8 without a byte-order mark; empty unless decoded
 };
 
-// Splits decoded text into lines. A byte-order mark (UTF-8, UTF-16 or UTF-32,
-// either byte order) selects the encoding; without one the text must be UTF-8.
-// Text that does not decode gives no lines and `decoded` false.
-sTextFile DecodeTextFile(const std::string& bytes);
+// Decodes a file's bytes. A byte-order mark (UTF-8, UTF-16 or UTF-32, either
+// byte order) selects the encoding; without one the text must be UTF-8. Text
+// that does not decode gives no text and `decoded` false.
+sTextFile DecodeTextFile(std::string bytes);
 
-// Reads the whole file and decodes it; a file that cannot be read has no lines.
+// Reads the whole file (a regular file of at most kProductionFileMaxBytes) and
+// decodes it; anything else, or a read error, gives no text and `error`.
 sTextFile ReadTextFile(const std::string& path);
 
-// Cursor over a file's lines. Line 1 is taken first; each later take moves on
-// and yields the line it lands on, or an empty line once past the last one.
+// Cursor over the lines of a text. Lines end with CR LF, LF or CR; a final line
+// end adds no empty line. Line 1 is taken first; each later take moves on and
+// yields the line it lands on, or an empty line once past the last one. Lines
+// are found as the cursor reaches them, so lines never taken cost nothing.
 class cLineReader {
 public:
-    explicit cLineReader(const std::vector<sTextLine>& lines) : m_lines(lines) {}
+    explicit cLineReader(std::string_view text) : m_text(text) { Take(0); }
 
     std::string FirstLine();
     std::string NextLine();
     // True once the cursor has passed the last line; the last line itself is read.
-    bool Eof() const { return m_cursor >= m_lines.size(); }
+    bool Eof() const { return m_begin >= m_text.size(); }
     // Takes lines until one equals `marker` exactly; false when the file ends first.
-    bool FindSection(const std::string& marker);
-    size_t Cursor() const { return m_cursor; }
+    bool FindSection(std::string_view marker);
+
+    // Offsets in the text: where the line at the cursor begins, where its text
+    // ends (its line end follows), and where the next line begins.
+    size_t LineBegin() const { return m_begin; }
+    size_t LineEnd() const { return m_end; }
+    size_t NextBegin() const { return m_next; }
 
 private:
-    const std::vector<sTextLine>& m_lines;
-    size_t m_cursor = 0;
+    void Take(size_t begin);
+    std::string_view Line() const { return m_text.substr(m_begin, m_end - m_begin); }
+
+    std::string_view m_text;
+    size_t m_begin = 0;
+    size_t m_end = 0;
+    size_t m_next = 0;
 };
 
 // Field `index` (from 0) of a comma-separated line; "" when the line has fewer.
@@ -101,9 +111,10 @@ struct sCompensationData {
     std::vector<sCompLutRow> lut;   // at most kCompLutMaxRows
 };
 
-// Parses the lines of a compensation file for the pair with serial numbers
-// `serial`. `key` is the key line the chip model expects; nullptr skips the check.
-sCompensationData ParseCompensationFile(const std::vector<sTextLine>& lines, const char* key,
+// Parses the decoded text of a compensation file for the pair with serial
+// numbers `serial`. `key` is the key line the chip model expects; nullptr skips
+// the check.
+sCompensationData ParseCompensationFile(std::string_view text, const char* key,
                                         const uint32_t (&serial)[kCompSensors]);
 
 // "COMP_KRV_" + serial number of sensor 1 in decimal + ".txt".
@@ -134,14 +145,9 @@ struct sZeroSave {
 
 // The file with its "#SET TO ZERO" data line replaced by the new offsets. Every
 // other line keeps its text and its line end; the new line ends in CR LF.
-sZeroSave RewriteZeroOffsets(const std::vector<sTextLine>& lines, const char* key,
+sZeroSave RewriteZeroOffsets(std::string_view text, const char* key,
                              const uint32_t (&serial)[kCompSensors], double offsetSensor1,
                              double offsetSensor2);
 
 // Offset plus the result shown, kept within the doubles.
 double AddToOffset(double offset, double result);
-
-// Writes `content` to a temporary file beside `path` and renames it over
-// `path`, keeping the old file's permissions. On failure the old file is left
-// as it was, the temporary file is removed and `error` says what failed.
-bool ReplaceFileContent(const std::string& path, const std::string& content, std::string& error);

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "frame/State.h"
+#include "common/SensorRecord.h"
 
 constexpr const char* kLogLineEnd           = "\r\n";
 constexpr const char* kCompensatedLogSuffix = "_COMPENSATED";

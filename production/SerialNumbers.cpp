@@ -1,12 +1,6 @@
 #include "production/SerialNumbers.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string_view>
 
 namespace {
 
@@ -15,43 +9,19 @@ const char kUtf8Bom[] = "\xEF\xBB\xBF";
 constexpr int64_t kNumberClamp = int64_t{1} << 40;
 constexpr unsigned kKrv31aSkippedBit = 0x80;
 
-std::string SystemError(const std::string& what, const std::string& path)
+bool IsBlankLine(std::string_view text)
 {
-    return what + " " + path + ": " + std::strerror(errno);
+    return text.find_first_not_of(" \t\v\f") == std::string::npos;
 }
 
-std::string FolderOf(const std::string& path)
+// Line 1 of the file as SplitSnLines gives it, found without splitting the rest.
+sSnLine FirstSnLine(const std::string& bytes)
 {
-    const size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Symbolic links are followed, so the record lands in the file the link names
-// and the link stays a link.
-std::string RealPath(const std::string& path)
-{
-    char* resolved = realpath(path.c_str(), nullptr);
-    if (!resolved)
-        return path;
-    std::string result(resolved);
-    std::free(resolved);
-    return result;
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
+    const size_t end = bytes.find_first_of("\r\n");
+    if (end == std::string::npos)
+        return {bytes, std::string()};
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    return {bytes.substr(0, end), bytes.substr(end, crlf ? 2 : 1)};
 }
 
 } // namespace
@@ -90,7 +60,7 @@ bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a)
     return first == SnKeyLine(krv31a);
 }
 
-int64_t LastSnNumber(const std::string& line)
+std::optional<int64_t> LastSnNumber(const std::string& line)
 {
     const std::string field = line.substr(0, line.find(';'));
     size_t i = 0;
@@ -102,6 +72,8 @@ int64_t LastSnNumber(const std::string& line)
         negative = field[i] == '-';
         ++i;
     }
+    if (i == field.size() || field[i] < '0' || field[i] > '9')
+        return std::nullopt;
     int64_t value = 0;
     for (; i < field.size() && field[i] >= '0' && field[i] <= '9'; ++i) {
         value = value * 10 + (field[i] - '0');
@@ -118,10 +90,23 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
         proposal.result = eSnProposal::NotRecognized;
         return proposal;
     }
-    proposal.lastNumber = LastSnNumber(lines.back().text);
     const size_t first = lines.size() > kSnHistoryLines ? lines.size() - kSnHistoryLines : 0;
     for (size_t i = first; i < lines.size(); ++i)
         proposal.history.push_back(lines[i].text);
+
+    // Editors leave empty lines at the end; reading one as the number 0 would
+    // give out 1 and 2 again, numbers long burned into earlier chips.
+    size_t last = lines.size() - 1;
+    while (last > 0 && lines[last].text.empty())
+        --last;
+    if (last > 0) {
+        const std::optional<int64_t> number = LastSnNumber(lines[last].text);
+        if (!number) {
+            proposal.result = eSnProposal::NoLastNumber;
+            return proposal;
+        }
+        proposal.lastNumber = *number;
+    }
 
     int64_t next = proposal.lastNumber;
     bool fits = true;
@@ -175,75 +160,82 @@ std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::
     return bytes;
 }
 
+std::vector<sSnLine> SnProposalLines(const std::string& bytes)
+{
+    constexpr size_t kKept = kSnHistoryLines;
+    // Lines from the last one back, newest first. A line's end is CR LF, LF or
+    // a lone CR, paired exactly as SplitSnLines pairs them going forward.
+    std::vector<sSnLine> tail;
+    bool keptFirstLine = false;
+    size_t fromLast = 0;          // lines seen so far
+    long afterNonEmpty = -1;      // lines seen since the last non-empty one, counting it; -1 before
+    long afterNonBlank = -1;
+    for (size_t end = bytes.size(); end > 0; ++fromLast) {
+        size_t textEnd = end;
+        if (bytes[end - 1] == '\n') {
+            textEnd = end - 1;
+            if (textEnd > 0 && bytes[textEnd - 1] == '\r')
+                --textEnd;
+        } else if (bytes[end - 1] == '\r') {
+            textEnd = end - 1;
+        }
+        size_t begin = textEnd;
+        while (begin > 0 && bytes[begin - 1] != '\n' && bytes[begin - 1] != '\r')
+            --begin;
+
+        const std::string_view text = std::string_view(bytes).substr(begin, textEnd - begin);
+        if (afterNonEmpty < 0 && !text.empty())
+            afterNonEmpty = 0;
+        if (afterNonBlank < 0 && !IsBlankLine(text))
+            afterNonBlank = 0;
+        const bool keep = fromLast < kKept || (afterNonEmpty >= 0 && afterNonEmpty < long{kKept})
+                          || (afterNonBlank >= 0 && afterNonBlank < long{kKept});
+        if (keep) {
+            tail.push_back({std::string(text), bytes.substr(textEnd, end - textEnd)});
+            keptFirstLine = begin == 0;
+        }
+        if (afterNonEmpty >= 0)
+            ++afterNonEmpty;
+        if (afterNonBlank >= 0)
+            ++afterNonBlank;
+        if (fromLast + 1 >= kKept && afterNonEmpty >= long{kKept} && afterNonBlank >= long{kKept})
+            break;
+        end = begin;
+    }
+
+    std::vector<sSnLine> lines;
+    lines.reserve(tail.size() + 1);
+    if (!bytes.empty() && !keptFirstLine)
+        lines.push_back(FirstSnLine(bytes));
+    lines.insert(lines.end(), tail.rbegin(), tail.rend());
+    return lines;
+}
+
 bool ReadSnFile(const std::string& path, std::string& bytes)
 {
-    bytes.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    char buffer[8192];
-    size_t n = 0;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, n);
-    const bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    return ReadRegularFile(path, kProductionFileMaxBytes, bytes).empty();
 }
 
 std::string CheckSnFileWritable(const std::string& path, bool krv31a)
 {
     if (path.empty())
         return "No serial-number file has been chosen.";
-    const std::string real = RealPath(path);
-    struct stat info {};
-    if (stat(real.c_str(), &info) != 0)
-        return SystemError("Cannot find", path);
-    if (!S_ISREG(info.st_mode))
-        return "Not a file: " + path;
     std::string bytes;
-    if (!ReadSnFile(real, bytes))
-        return SystemError("Cannot read", path);
-    if (!HasSnKeyLine(SplitSnLines(bytes), krv31a))
+    const std::string unreadable = ReadRegularFile(path, kProductionFileMaxBytes, bytes);
+    if (!unreadable.empty())
+        return unreadable;
+    if (!HasSnKeyLine({FirstSnLine(bytes)}, krv31a))
         return "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
-    if (access(real.c_str(), W_OK) != 0)
-        return SystemError("Cannot write", path);
-    if (access(FolderOf(real).c_str(), W_OK | X_OK) != 0)
-        return SystemError("Cannot write in the folder of", path);
-    return std::string();
+    return CheckReplaceable(path);
 }
 
-std::string AddSnRecords(const std::string& path, const std::vector<std::string>& records)
+eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error)
 {
-    const std::string real = RealPath(path);
     std::string oldBytes;
-    if (!ReadSnFile(real, oldBytes))
-        return SystemError("Cannot read", path);
-    struct stat info {};
-    if (stat(real.c_str(), &info) != 0)
-        return SystemError("Cannot find", path);
-
-    std::string temp = real + ".XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0)
-        return SystemError("Cannot create a temporary file beside", path);
-    // The new file takes the old one's permissions, not the private ones of a temporary file.
-    fchmod(fd, info.st_mode & 07777);
-    const std::string bytes = AppendSnRecords(oldBytes, records);
-    const bool written = WriteAll(fd, bytes) && fsync(fd) == 0;
-    const int writeErrno = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed) {
-        errno = written ? errno : writeErrno;
-        const std::string error = SystemError("Cannot write", path);
-        unlink(temp.c_str());
-        return error;
-    }
-    if (std::rename(temp.c_str(), real.c_str()) != 0) {
-        const std::string error = SystemError("Cannot replace", path);
-        unlink(temp.c_str());
-        return error;
-    }
-    return std::string();
+    error = ReadRegularFile(path, kProductionFileMaxBytes, oldBytes);
+    if (!error.empty())
+        return eReplaceEnd::Unchanged;
+    return ReplaceFileContent(path, AppendSnRecords(oldBytes, records), error);
 }
 
 std::string SnDefaultFolder(const std::string& driveRoot, bool krv31a)

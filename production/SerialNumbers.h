@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "production/FileAccess.h"
 
 constexpr const char* kSnKeyLine21A  = "KRV21A_SN_FILE";
 constexpr const char* kSnKeyLine31A  = "KRV31A_SN_FILE";
@@ -35,14 +38,16 @@ const char* SnKeyLine(bool krv31a);
 bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a);
 
 // The decimal number that starts the line's first ";" field: leading blanks
-// and a sign are taken, reading stops at the first other character, no digits
-// give 0. Values beyond what any chip could hold are clamped, not wrapped.
-int64_t LastSnNumber(const std::string& line);
+// and a sign are taken, reading stops at the first other character. Values
+// beyond what any chip could hold are clamped, not wrapped. Nothing when the
+// field holds no digit there: such a line records no number.
+std::optional<int64_t> LastSnNumber(const std::string& line);
 
 enum class eSnProposal {
     Proposed,
     NotRecognized,   // wrong or missing key line: the file is not of this kind
     TooLarge,        // a proposed number does not fit the chip's 24 bits (or is negative)
+    NoLastNumber,    // the last record line does not start with a number
 };
 
 struct sSnProposal {
@@ -52,8 +57,10 @@ struct sSnProposal {
     std::vector<std::string> history; // up to the last ten lines, oldest first
 };
 
-// The next free numbers after the file's last line: one per populated sensor,
-// sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out.
+// The next free numbers after the file's last record: one per populated sensor,
+// sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out. Empty
+// lines at the end of the file are no records; a file with no record after its
+// key line starts at 1.
 sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const bool (&populated)[2]);
 
 // The text the zapping log shows after a proposal.
@@ -70,19 +77,29 @@ std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsi
 // CR LF, so the first new record does not run on from it.
 std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::string>& records);
 
+// The lines of a file that a proposal looks at, as SplitSnLines gives them:
+// line 1 (the key line), the last ten lines, and the last line that is not
+// empty and the last that is not blank, each with the nine lines before it.
+// A proposal made from these is the one made from every line, while the cost
+// stays that of the file's bytes however many lines it has (a file of nothing
+// but line ends, for one).
+std::vector<sSnLine> SnProposalLines(const std::string& bytes);
+
 // --- Files. Errors come back as a text for the technician; empty means success.
 
-// Reads the whole file; false when it cannot be opened or read.
+// Reads the whole file if it is a regular file of at most
+// kProductionFileMaxBytes (FileAccess.h); false, with no bytes, otherwise.
 bool ReadSnFile(const std::string& path, std::string& bytes);
 
 // Whether records could be added to `path` now: it is a readable regular file
-// starting with the key line of the kind, and both the file and its folder
-// take writes (the rewrite needs a new file beside the old one).
+// starting with the key line of the kind, this user may write it, and its
+// folder takes the new file beside it.
 std::string CheckSnFileWritable(const std::string& path, bool krv31a);
 
-// Adds the records through a temporary file beside the old one and a rename:
-// any failure leaves the old file as it was.
-std::string AddSnRecords(const std::string& path, const std::vector<std::string>& records);
+// Adds the records by replacing the file (ReplaceFileContent, FileAccess.h):
+// unless the result is Replaced, `error` says what went wrong, and with
+// Unchanged the old file is as it was.
+eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error);
 
 // The folder of a kind's serial-number files on the production drive mounted at
 // `driveRoot`: <driveRoot>/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/ (KRV-31A likewise).

@@ -4,10 +4,25 @@
 // alone that makes device 0 channel A and device 1 channel B; with a second
 // FTDI chip plugged in the count is no longer two, and the controller refuses
 // a bus on which it cannot tell which chip is the board.
+//
+// Reading. The chip sends what it holds when it has a full packet or when its
+// latency timer expires, the timer counting from the last packet it sent; a
+// read that finds the timer still running waits for it. The vendor's driver
+// keeps asking the chip all the time, so its queue count costs nothing and a
+// read waits for the timer once per answer. Here:
+// - a read asks libftdi1 for the bytes still missing and no more: libftdi1
+//   goes on reading until it has them or a packet brings nothing, so asking
+//   for more would wait for one more expiry after the answer is in;
+// - the queue count is what the host holds, plus what the chip holds if its
+//   timer has run out since we last heard from it: then it answers at once.
+//   While the timer runs the chip would send nothing yet, to the vendor's
+//   driver either, so there is nothing to ask for.
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,7 +42,10 @@ constexpr int   kMaxInterfaces = 4;
 // The vendor library waits for ever by default; a pulled cable must not hang the
 // program, so reads give up after this long and report what has arrived.
 constexpr auto  kReadTimeout = std::chrono::milliseconds(1000);
-constexpr int   kFetchSize = 4096;
+// The chip's own latency timer after power-up, until the program sets it.
+constexpr UCHAR kDefaultLatencyMs = 16;
+
+using Clock = std::chrono::steady_clock;
 
 // One device as the vendor library counts it: an interface of a chip.
 struct Location {
@@ -48,8 +66,29 @@ int InterfaceCount(libusb_device* dev)
 
 struct Device {
     ftdi_context*        ctx = nullptr;
-    std::vector<uint8_t> received;   // bytes fetched from the chip, not yet read by the caller
+    std::vector<uint8_t> held;        // taken from libftdi1 by a queue count, not yet read by the caller
+    UCHAR                latencyMs = kDefaultLatencyMs;
+    Clock::time_point    lastHeard;   // when a read from the chip last came back
+
+    // Bytes the host holds: ours, and what libftdi1 keeps of a packet that
+    // brought more than was asked for (it has no call that tells).
+    size_t HostHeld() const { return held.size() + ctx->readbuffer_remaining; }
+
+    bool TimerRanOut() const
+    {
+        return Clock::now() - lastHeard >= std::chrono::milliseconds(latencyMs);
+    }
 };
+
+// One line on the standard error output for a failed count or open, in
+// libftdi1's words: with the screen saying only "Board disconnected", it tells
+// a missing permission from a driver holding the chip.
+void ReportFailure(const char* what, ftdi_context* ctx, int rc)
+{
+    const char* reason = ctx != nullptr ? ftdi_get_error_string(ctx) : nullptr;
+    std::fprintf(stderr, "korva: %s failed: %s (libftdi1 %d)\n", what,
+                 reason != nullptr && *reason != '\0' ? reason : "no reason given", rc);
+}
 
 class LibFtdi final : public Backend {
 public:
@@ -70,14 +109,23 @@ public:
             return FT_DEVICE_NOT_FOUND;
         const Location& where = m_locations[deviceNumber];
         ftdi_context* ctx = ftdi_new();
-        if (ctx == nullptr)
+        if (ctx == nullptr) {
+            std::fprintf(stderr, "korva: opening device %d failed: libftdi1 could not start libusb\n",
+                         deviceNumber);
             return FT_INSUFFICIENT_RESOURCES;
-        if (ftdi_set_interface(ctx, kInterfaceOf[where.interface]) < 0) {
+        }
+        const std::string what = "opening device " + std::to_string(deviceNumber) + " (USB bus "
+            + std::to_string(where.bus) + " device " + std::to_string(where.address) + " interface "
+            + static_cast<char>('A' + where.interface) + ")";
+        int rc = ftdi_set_interface(ctx, kInterfaceOf[where.interface]);
+        if (rc < 0) {
+            ReportFailure(what.c_str(), ctx, rc);
             ftdi_free(ctx);
             return FT_OTHER_ERROR;
         }
-        const int rc = ftdi_usb_open_bus_addr(ctx, where.bus, where.address);
+        rc = ftdi_usb_open_bus_addr(ctx, where.bus, where.address);
         if (rc < 0) {
+            ReportFailure(what.c_str(), ctx, rc);
             ftdi_free(ctx);
             return rc == -3 ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
         }
@@ -105,7 +153,7 @@ public:
         Device* device = Lookup(handle);
         if (device == nullptr)
             return FT_INVALID_HANDLE;
-        device->received.clear();
+        device->held.clear();
         return ftdi_usb_reset(device->ctx) < 0 ? FT_IO_ERROR : FT_OK;
     }
 
@@ -114,7 +162,10 @@ public:
         Device* device = Lookup(handle);
         if (device == nullptr)
             return FT_INVALID_HANDLE;
-        return ftdi_set_latency_timer(device->ctx, latencyMs) < 0 ? FT_IO_ERROR : FT_OK;
+        if (ftdi_set_latency_timer(device->ctx, latencyMs) < 0)
+            return FT_IO_ERROR;
+        device->latencyMs = latencyMs;
+        return FT_OK;
     }
 
     FT_STATUS SetBitMode(FT_HANDLE handle, UCHAR mask, UCHAR mode) override
@@ -125,16 +176,24 @@ public:
         return ftdi_set_bitmode(device->ctx, mask, mode) < 0 ? FT_IO_ERROR : FT_OK;
     }
 
-    // libftdi has no call for the receive-queue count: fetch what the chip has
-    // sent so far into our own buffer and report its size.
+    // libftdi1 has no call for the receive-queue count (see the top of the file).
     FT_STATUS GetQueueStatus(FT_HANDLE handle, DWORD* rxBytes) override
     {
         Device* device = Lookup(handle);
         if (device == nullptr)
             return FT_INVALID_HANDLE;
-        if (Fetch(*device) < 0)
-            return FT_IO_ERROR;
-        *rxBytes = static_cast<DWORD>(device->received.size());
+        if (device->HostHeld() == 0 && device->TimerRanOut()) {
+            // Asking for one byte makes it one USB read: libftdi1 keeps the rest
+            // of the packet for the next read.
+            uint8_t first = 0;
+            const int got = ftdi_read_data(device->ctx, &first, 1);
+            if (got < 0)
+                return FT_IO_ERROR;
+            device->lastHeard = Clock::now();
+            if (got == 1)
+                device->held.push_back(first);
+        }
+        *rxBytes = static_cast<DWORD>(device->HostHeld());
         return FT_OK;
     }
 
@@ -159,18 +218,25 @@ public:
         Device* device = Lookup(handle);
         if (device == nullptr)
             return FT_INVALID_HANDLE;
-        const auto deadline = std::chrono::steady_clock::now() + kReadTimeout;
-        while (device->received.size() < count && std::chrono::steady_clock::now() < deadline) {
-            const int got = Fetch(*device);
-            if (got < 0)
+        if (count > static_cast<DWORD>(INT_MAX))
+            return FT_INVALID_PARAMETER;
+        size_t got = std::min<size_t>(count, device->held.size());
+        std::copy_n(device->held.begin(), got, data);
+        device->held.erase(device->held.begin(), device->held.begin() + got);
+
+        // An answer may come in parts: what the chip had clocked in when its
+        // timer expired, the rest at the next expiry. Wait for the rest.
+        const auto deadline = Clock::now() + kReadTimeout;
+        while (got < count && Clock::now() < deadline) {
+            const bool fromChip = count - got > device->ctx->readbuffer_remaining;
+            const int n = ftdi_read_data(device->ctx, data + got, static_cast<int>(count - got));
+            if (n < 0)
                 return FT_IO_ERROR;
-            if (got == 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (fromChip)
+                device->lastHeard = Clock::now();
+            got += static_cast<size_t>(n);
         }
-        const size_t n = std::min<size_t>(count, device->received.size());
-        std::copy_n(device->received.begin(), n, data);
-        device->received.erase(device->received.begin(), device->received.begin() + n);
-        *returned = static_cast<DWORD>(n);
+        *returned = static_cast<DWORD>(got);
         return FT_OK;
     }
 
@@ -184,10 +250,14 @@ private:
     {
         m_locations.clear();
         ftdi_context* ctx = ftdi_new();
-        if (ctx == nullptr)
+        if (ctx == nullptr) {
+            std::fprintf(stderr, "korva: counting the FTDI devices failed: libftdi1 could not start libusb\n");
             return FT_OTHER_ERROR;
+        }
         ftdi_device_list* list = nullptr;
         const int found = ftdi_usb_find_all(ctx, &list, kAnyFtdiVendor, kAnyFtdiProduct);
+        if (found < 0)
+            ReportFailure("counting the FTDI devices", ctx, found);
         for (ftdi_device_list* node = found > 0 ? list : nullptr; node != nullptr; node = node->next) {
             const uint8_t bus = libusb_get_bus_number(node->dev);
             const uint8_t address = libusb_get_device_address(node->dev);
@@ -204,17 +274,6 @@ private:
     {
         auto* device = static_cast<Device*>(handle);
         return m_devices.count(device) != 0 ? device : nullptr;
-    }
-
-    // One USB read of whatever the chip has ready; returns the bytes added or -1.
-    static int Fetch(Device& device)
-    {
-        uint8_t buffer[kFetchSize];
-        const int got = ftdi_read_data(device.ctx, buffer, sizeof buffer);
-        if (got < 0)
-            return -1;
-        device.received.insert(device.received.end(), buffer, buffer + got);
-        return got;
     }
 
     std::set<Device*>     m_devices;

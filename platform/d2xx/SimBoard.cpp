@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/d2xx/Backend.h"
@@ -165,6 +166,7 @@ public:
         if (FT_STATUS status = Resolve(h, "reset", &device))
             return status;
         device->engine.Purge();
+        device->ForgetWrites();
         Trace(device->name + ": reset");
         return FT_OK;
     }
@@ -185,6 +187,7 @@ public:
         if (FT_STATUS status = Resolve(h, "bitmode", &device))
             return status;
         device->engine.SetBitMode(mask, mode);
+        device->untaken = 0;   // a half-received command is dropped
         const uint8_t args[2] = {mask, mode};
         Trace(device->name + ": bitmode" + Hex(args, 2));
         return FT_OK;
@@ -195,7 +198,7 @@ public:
         Device* device = nullptr;
         if (FT_STATUS status = Resolve(h, "queue", &device))
             return status;
-        *rxBytes = static_cast<DWORD>(device->engine.Received().size());
+        *rxBytes = static_cast<DWORD>(device->engine.Pending());
         Trace(device->name + ": queue " + std::to_string(*rxBytes));
         return FT_OK;
     }
@@ -211,6 +214,8 @@ public:
         }
         Trace(device->name + ">" + Hex(data, count));
         Record(device->index, true, data, count);
+        if (m_usbTiming && device->engine.mpsse)
+            device->untaken += count;   // outside MPSSE mode the bytes go straight out
         device->engine.Write(data, count);
         *written = count;
         return FT_OK;
@@ -225,14 +230,12 @@ public:
             Trace(device->name + ": read error");
             return FT_IO_ERROR;
         }
-        std::deque<uint8_t>& received = device->engine.Received();
-        size_t n = std::min<size_t>(count, received.size());
+        size_t n = count;
         if (m_shortRead >= 0) {
             n = std::min<size_t>(n, static_cast<size_t>(m_shortRead));
             m_shortRead = -1;
         }
-        std::copy_n(received.begin(), n, data);
-        received.erase(received.begin(), received.begin() + n);
+        n = device->engine.Take(data, n);
         *returned = static_cast<DWORD>(n);
         Trace(device->name + "<" + Hex(data, n));
         Record(device->index, false, data, n);
@@ -243,6 +246,7 @@ public:
     {
         SyncCall();
         m_now += milliseconds / 1000.0;
+        m_host += milliseconds / 1000.0;
     }
 
     // --- Test interface
@@ -251,8 +255,17 @@ public:
     {
         m_devices.clear();
         m_handles.clear();
-        for (int i = 0; i < std::max(count, 0); ++i)
+        for (int i = 0; i < std::max(count, 0); ++i) {
             m_devices.push_back(std::make_unique<Device>(i, i < kBoardDevices ? this : nullptr));
+            m_devices.back()->engine.highSpeedChip = m_highSpeedChip;
+        }
+    }
+
+    void SetHighSpeedChip(bool highSpeed)
+    {
+        m_highSpeedChip = highSpeed;
+        for (auto& device : m_devices)
+            device->engine.highSpeedChip = highSpeed;
     }
 
     void SetRealTime(bool follow)
@@ -268,8 +281,10 @@ public:
     void AdvanceTime(double ms)
     {
         Sync();
-        if (ms > 0.0)
+        if (ms > 0.0) {
             m_now += ms / 1000.0;
+            m_host += ms / 1000.0;
+        }
     }
 
     double NowMs()
@@ -292,6 +307,7 @@ public:
         for (auto& device : m_devices) {
             device->open = false;
             device->engine.PowerUp();
+            device->ForgetWrites();
         }
     }
 
@@ -360,20 +376,60 @@ public:
 
     double Now() const { return m_now; }
 
+    // --- Below the library calls, for the USB stand-in
+
+    double HostNow()
+    {
+        SyncCall();
+        return m_host;
+    }
+
     void PassTime(double ms)
     {
         SyncCall();
         if (ms <= 0.0)
             return;
-        m_now += ms / 1000.0;
+        m_host += ms / 1000.0;
         m_wallStart -= ToDuration(ms / 1000.0);
+        m_now = std::max(m_now, m_host);
     }
 
-    std::deque<uint8_t>* ReceiveBuffer(int channel)
+    void SetUsbTiming(bool on) { m_usbTiming = on; }
+
+    MpsseEngine* Engine(int channel)
     {
         if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
             return nullptr;
-        return &m_devices[channel]->engine.Received();
+        return &m_devices[channel]->engine;
+    }
+
+    // Host time at which the chip's buffer of `capacity` bytes has taken in
+    // everything written to the channel so far.
+    double BufferRoomAt(int channel, size_t capacity)
+    {
+        const double host = HostNow();
+        if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
+            return host;
+        Device& device = *m_devices[channel];
+        std::deque<double>& taken = device.takenAt;
+        while (!taken.empty() && taken.front() <= host)
+            taken.pop_front();
+        const size_t held = taken.size() + device.untaken;
+        if (held <= capacity)
+            return host;
+        // Room for the last byte once all but `capacity` of the bytes it
+        // queues behind have gone into the engine. Bytes that wait for the rest
+        // of their command hold nothing up: the chip would take them as they come.
+        const size_t mustGo = held - capacity;
+        return mustGo <= taken.size() ? taken[mustGo - 1] : host;
+    }
+
+    void DropUnsent(int channel)
+    {
+        if (channel < 0 || channel >= static_cast<int>(m_devices.size()))
+            return;
+        m_devices[channel]->engine.DropIncomplete();
+        m_devices[channel]->ForgetWrites();
     }
 
     // --- Wiring
@@ -420,6 +476,17 @@ public:
         }
     }
 
+    double Seconds() const override { return m_now; }
+
+    void BytesTaken(int channel, size_t count) override
+    {
+        if (!m_usbTiming)
+            return;
+        Device& device = *m_devices[channel];
+        device.takenAt.insert(device.takenAt.end(), count, m_now);
+        device.untaken -= std::min(count, device.untaken);
+    }
+
     int ClockCycle(int channel, double bitSeconds) override
     {
         int level = 0;
@@ -454,6 +521,17 @@ private:
         MpsseEngine engine;
         bool        open = false;
         uint8_t     latencyMs = 16;
+        // With USB timing: when each written byte still in the chip's buffer at
+        // the host's present goes into the engine, and how many wait for the
+        // rest of their command.
+        std::deque<double> takenAt;
+        size_t             untaken = 0;
+
+        void ForgetWrites()
+        {
+            takenAt.clear();
+            untaken = 0;
+        }
     };
 
     struct Handle {
@@ -507,7 +585,8 @@ private:
             return;
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now()
                                                           - m_wallStart).count();
-        m_now = std::max(m_now, wall);
+        m_host = std::max(m_host, wall);
+        m_now = std::max(m_now, m_host);
     }
 
     FT_STATUS Resolve(FT_HANDLE h, const char* call, Device** device)
@@ -579,8 +658,15 @@ private:
     std::vector<std::unique_ptr<Handle>> m_handles;
     std::unique_ptr<Chip> m_chips[kChips];
 
-    double m_now = 0.0;   // board time, seconds
+    // Board time, seconds. The engines run ahead of the host while they clock
+    // what it wrote, so m_now (where the chips are) is never behind m_host
+    // (where the host's calls are); without real time only the host's waits
+    // move m_host.
+    double m_now = 0.0;
+    double m_host = 0.0;
     bool   m_realTime = true;
+    bool   m_usbTiming = false;
+    bool   m_highSpeedChip = true;
     bool   m_wallStarted = false;
     std::chrono::steady_clock::time_point m_wallStart;
 
@@ -743,19 +829,42 @@ void SetTestChipStatus(uint8_t status)
     PinRegister(kTestChip, kStatusRegister, status);
 }
 
+void SetUsbTiming(bool on) { TheBoard().SetUsbTiming(on); }
+void SetHighSpeedChip(bool highSpeed) { TheBoard().SetHighSpeedChip(highSpeed); }
+
 size_t PendingBytes(int channel)
 {
-    const std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel);
-    return buffer ? buffer->size() : 0;
+    const MpsseEngine* engine = TheBoard().Engine(channel);
+    return engine ? engine->Pending() : 0;
 }
 
-void PassTime(double ms) { TheBoard().PassTime(ms); }
+size_t ReadyBytes(int channel, double atMs)
+{
+    const MpsseEngine* engine = TheBoard().Engine(channel);
+    return engine ? engine->ReadyBy(atMs / 1000.0) : 0;
+}
+
+double ReadyAtMs(int channel, size_t index)
+{
+    const MpsseEngine* engine = TheBoard().Engine(channel);
+    if (engine == nullptr || index >= engine->Pending())
+        return std::numeric_limits<double>::infinity();
+    return engine->ReadyAt(index) * 1000.0;
+}
 
 void DropPending(int channel)
 {
-    if (std::deque<uint8_t>* buffer = TheBoard().ReceiveBuffer(channel))
-        buffer->clear();
+    if (MpsseEngine* engine = TheBoard().Engine(channel))
+        engine->DropPending();
 }
+
+void DropUnsent(int channel) { TheBoard().DropUnsent(channel); }
+
+double BufferRoomAtMs(int channel, size_t capacity) { return TheBoard().BufferRoomAt(channel, capacity) * 1000.0; }
+
+double HostNowMs() { return TheBoard().HostNow() * 1000.0; }
+
+void PassTime(double ms) { TheBoard().PassTime(ms); }
 
 } // namespace sim
 

@@ -163,12 +163,32 @@ void     UnpinRegister(int chip, int address);
 // a charge time-out. Kept until Reset() or SetChipKind().
 void     SetTestChipStatus(uint8_t status);
 
-// --- Below the D2XX calls, for the USB stand-in: the bytes a channel holds for
-// the host, read without a library call (no trace line, no transfer counted)
+// --- Below the D2XX calls, for the USB stand-in. None of these makes a trace
+// line or counts as a transfer.
+//
+// With USB timing on, the board keeps what the USB side of the chip needs: when
+// each answer byte was clocked in, and when each written byte leaves the chip's
+// buffer for the engine. Times are board milliseconds.
+void   SetUsbTiming(bool on);
+// An FT2232H (the default) or an FT2232D behind the channels: which commands the
+// engines know and the clock they divide (see SimMpsse.h). Kept across power-up.
+void   SetHighSpeedChip(bool highSpeed);
+// The answer bytes a channel holds for the host; how many of them were complete
+// at the given time; when the one at `index` was (infinity past the end).
 size_t PendingBytes(int channel);
-void   DropPending(int channel);   // the chip's receive buffer purged
-// Time passes on the board as if the caller had slept: unlike AdvanceTime, a
-// board that follows the wall clock stays this much ahead of it from now on.
+size_t ReadyBytes(int channel, double atMs);
+double ReadyAtMs(int channel, size_t index);
+void   DropPending(int channel);   // the chip's data towards the host purged
+void   DropUnsent(int channel);    // the host's data towards the chip purged
+// When a buffer of `capacity` bytes has taken in everything written to the
+// channel so far: the host's present, or later while the engine is still
+// clocking out what came before.
+double BufferRoomAtMs(int channel, size_t capacity);
+// Where the host's calls stand: the wall clock since the first call (with real
+// time on) plus every PassTime. The engines run ahead of it while they clock.
+double HostNowMs();
+// Time passes for the host as if it had slept: unlike AdvanceTime, a board that
+// follows the wall clock stays this much ahead of it from now on.
 void   PassTime(double ms);
 
 } // namespace sim

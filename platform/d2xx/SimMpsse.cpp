@@ -1,5 +1,7 @@
 #include "platform/d2xx/SimMpsse.h"
 
+#include <algorithm>
+
 namespace sim {
 namespace {
 
@@ -34,6 +36,42 @@ constexpr uint8_t kPinDataOut = 0x02;
 constexpr uint8_t kPinTms = 0x08;
 
 constexpr uint8_t kBitModeMpsse = 0x02;
+
+// Bytes of each command outside the clocking ranges; 0 for an opcode the chip
+// does not know.
+size_t CommandSize(uint8_t op)
+{
+    switch (op) {
+    case kSetLowByte:
+    case kSetHighByte:
+    case kSetClockDivisor:
+    case kClockBytes:
+        return 3;
+    case kClockBits:
+        return 2;
+    case kReadLowByte:
+    case kReadHighByte:
+    case kLoopbackOn:
+    case kLoopbackOff:
+    case kSendImmediate:
+    case kWaitIoHigh:
+    case kWaitIoLow:
+    case kDivideBy5Off:
+    case kDivideBy5On:
+    case kThreePhaseOn:
+    case kThreePhaseOff:
+    case kAdaptiveOn:
+    case kAdaptiveOff:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+bool HighSpeedOnly(uint8_t op)
+{
+    return (op >= kDivideBy5Off && op <= kClockBytes) || op == kAdaptiveOn || op == kAdaptiveOff;
+}
 constexpr double  kClockHz = 60e6;
 constexpr double  kClockHzDivided = 12e6;
 
@@ -54,12 +92,55 @@ void MpsseEngine::PowerUp()
 void MpsseEngine::Purge()
 {
     m_pending.clear();
+    DropPending();
+}
+
+size_t MpsseEngine::Take(uint8_t* out, size_t max)
+{
+    const size_t n = std::min(max, m_received.size());
+    std::copy_n(m_received.begin(), n, out);
+    m_received.erase(m_received.begin(), m_received.begin() + n);
+    m_receivedAt.erase(m_receivedAt.begin(), m_receivedAt.begin() + n);
+    return n;
+}
+
+void MpsseEngine::DropPending()
+{
     m_received.clear();
+    m_receivedAt.clear();
+}
+
+size_t MpsseEngine::ReadyBy(double seconds) const
+{
+    // Stamps never go back in time, so the ready bytes are a prefix.
+    return static_cast<size_t>(std::upper_bound(m_receivedAt.begin(), m_receivedAt.end(), seconds)
+                               - m_receivedAt.begin());
 }
 
 double MpsseEngine::BitSeconds() const
 {
-    return 2.0 * (1.0 + divisor) / (divideBy5 ? kClockHzDivided : kClockHz);
+    const bool divided = divideBy5 || !highSpeedChip;
+    return 2.0 * (1.0 + divisor) / (divided ? kClockHzDivided : kClockHz);
+}
+
+void MpsseEngine::Answer(uint8_t byte)
+{
+    m_received.push_back(byte);
+    m_receivedAt.push_back(m_wiring ? m_wiring->Seconds() : 0.0);
+}
+
+void MpsseEngine::Taken(size_t count)
+{
+    if (m_wiring && count > 0)
+        m_wiring->BytesTaken(m_channel, count);
+}
+
+size_t MpsseEngine::BadCommand(uint8_t op)
+{
+    Taken(1);
+    Answer(kBadCommand);
+    Answer(op);
+    return 1;
 }
 
 void MpsseEngine::SetBitMode(uint8_t mask, uint8_t mode)
@@ -125,55 +206,50 @@ size_t MpsseEngine::Execute(const uint8_t* p, size_t n)
         if (op & (kFlagWrite | kFlagRead))
             return ShiftData(p, n);
     }
+    const size_t size = CommandSize(op);
+    if (size == 0 || (!highSpeedChip && HighSpeedOnly(op)))
+        return BadCommand(op);
+    if (n < size)
+        return 0;
+    Taken(size);
     switch (op) {
     case kSetLowByte:
-        if (n < 3) return 0;
         SetLow(p[1], p[2], false);
-        return 3;
+        break;
     case kSetHighByte:
-        if (n < 3) return 0;
         highValue = p[1];
         highDir = p[2];
-        return 3;
+        break;
     case kReadLowByte:
-        m_received.push_back(lowValue);
-        return 1;
+        Answer(lowValue);
+        break;
     case kReadHighByte:
-        m_received.push_back(highValue);
-        return 1;
+        Answer(highValue);
+        break;
     case kLoopbackOn:
     case kLoopbackOff:
         loopback = op == kLoopbackOn;
-        return 1;
+        break;
     case kSetClockDivisor:
-        if (n < 3) return 0;
         divisor = static_cast<uint16_t>(p[1] | (p[2] << 8));
-        return 3;
+        break;
     case kDivideBy5Off:
     case kDivideBy5On:
         divideBy5 = op == kDivideBy5On;
-        return 1;
-    case kSendImmediate:    // every answer is delivered at once here
-    case kWaitIoHigh:       // nothing is wired to GPIOL1: the wait is over at once
-    case kWaitIoLow:
-    case kThreePhaseOn:     // clock phases are not modelled
-    case kThreePhaseOff:
-    case kAdaptiveOn:
-    case kAdaptiveOff:
-        return 1;
+        break;
     case kClockBits:
-        if (n < 2) return 0;
         IdleClocks((p[1] & 7u) + 1);
-        return 2;
+        break;
     case kClockBytes:
-        if (n < 3) return 0;
         IdleClocks(8u * ((p[1] | (p[2] << 8)) + 1u));
-        return 3;
+        break;
     default:
-        m_received.push_back(kBadCommand);
-        m_received.push_back(op);
-        return 1;
+        // Send immediate: answers leave as the USB side lets them. The waits on
+        // GPIOL1 end at once (nothing is wired to it); clock phases and adaptive
+        // clocking are not modelled.
+        break;
     }
+    return size;
 }
 
 size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
@@ -184,6 +260,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
     if (op & kFlagBitMode) {
         const size_t size = write ? 3 : 2;
         if (n < size) return 0;
+        Taken(size);
         const int bits = (p[1] & 7) + 1;
         const uint8_t data = write ? p[2] : 0;
         uint8_t in = 0;
@@ -194,7 +271,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
                           : static_cast<uint8_t>((in << 1) | level);
         }
         if (read)
-            m_received.push_back(in);
+            Answer(in);
         return size;
     }
 
@@ -202,7 +279,10 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
     const size_t bytes = static_cast<size_t>(p[1] | (p[2] << 8)) + 1;
     const size_t size = 3 + (write ? bytes : 0);
     if (n < size) return 0;
+    Taken(3);
     for (size_t b = 0; b < bytes; ++b) {
+        if (write)
+            Taken(1);
         const uint8_t data = write ? p[3 + b] : 0;
         uint8_t in = 0;
         for (int i = 0; i < 8; ++i) {
@@ -214,7 +294,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
                 in = static_cast<uint8_t>((in << 1) | level);
         }
         if (read)
-            m_received.push_back(in);
+            Answer(in);
     }
     return size;
 }
@@ -224,12 +304,10 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
 size_t MpsseEngine::ShiftTms(const uint8_t* p, size_t n)
 {
     const uint8_t op = p[0];
-    if (!(op & kFlagBitMode) || !(op & kFlagLsbFirst) || (op & kFlagWrite)) {
-        m_received.push_back(kBadCommand);
-        m_received.push_back(op);
-        return 1;
-    }
+    if (!(op & kFlagBitMode) || !(op & kFlagLsbFirst) || (op & kFlagWrite))
+        return BadCommand(op);
     if (n < 3) return 0;
+    Taken(3);
     const int bits = (p[1] & 7) + 1;
     const uint8_t data = p[2];
     uint8_t in = 0;
@@ -241,7 +319,7 @@ size_t MpsseEngine::ShiftTms(const uint8_t* p, size_t n)
         in = static_cast<uint8_t>((in >> 1) | (level << 7));
     }
     if (op & kFlagRead)
-        m_received.push_back(in);
+        Answer(in);
     return 3;
 }
 

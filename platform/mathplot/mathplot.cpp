@@ -12,12 +12,14 @@
 #include <wx/dcclient.h>
 #include <wx/dcgraph.h>
 #include <wx/dcmemory.h>
+#include <wx/file.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/imagjpeg.h>
 #include <wx/imagpng.h>
 #include <wx/intl.h>
 #include <wx/menu.h>
+#include <wx/mstream.h>
 #include <wx/settings.h>
 
 #ifdef __WXGTK3__
@@ -1299,7 +1301,25 @@ bool mpWindow::SaveScreenshot(const wxString& filename, wxBitmapType type, wxSiz
     m_view = ownView;
     SetCanvasSize(m_canvasSize);
 
-    return bitmap.ConvertToImage().SaveFile(filename, type);
+    wxMemoryOutputStream encoded;
+    if (!bitmap.ConvertToImage().SaveFile(encoded, type))
+        return false;
+    // The file is written in full and closed before success is reported, so a
+    // full disk shows even on the last bytes; the toolkit's file logs the
+    // system's reason of any failure.
+    const wxStreamBuffer* buffer = encoded.GetOutputStreamBuffer();
+    const char* bytes = static_cast<const char*>(buffer->GetBufferStart());
+    const size_t length = encoded.GetSize();
+    wxFile file;
+    if (!file.Create(filename, true))
+        return false;
+    for (size_t done = 0; done < length;) {
+        const size_t n = file.Write(bytes + done, length - done);
+        if (n == 0)
+            return false;
+        done += n;
+    }
+    return file.Close();
 }
 
 // Every redraw of the plot recomputes the bars; the toolkit's bars lay their

@@ -4,34 +4,55 @@
 // path against the same MPSSE engine, chip models, KORVA_SIM_* settings and
 // trace lines that KORVA_USB=simulated uses.
 //
+// The chip (KORVA_SIM_USB_VARIANT)
+//   One of two FT2232 variants, the same on USB and in its MPSSE engine:
+//   - FT2232H (the default): high speed, bcdDevice 0x0700, 512-byte bulk
+//     packets, 4 KiB buffers each way; MPSSE from 60 MHz with the divide-by-5
+//     on at reset (the 12 MHz the driver's divisor assumes), and the H's own
+//     commands (0x8A-0x8F, 0x96, 0x97).
+//   - FT2232D: full speed, bcdDevice 0x0500, 64-byte bulk packets, a 384-byte
+//     buffer from the host; MPSSE from 12 MHz; the H's commands are answered
+//     0xFA and the opcode, as any bad command.
+//
 // The bus
 //   One bus of its own with KORVA_SIM_USB_CHIPS FTDI chips on it (default 1,
-//   at most 4): chip 0 is the board, an FT2232 (0403:6010, bcdDevice 0x0500,
-//   two interfaces, full speed, 64-byte bulk packets) wired to the simulated
-//   board; every further chip is an FT2232 with nothing behind it, there only
+//   at most 4): chip 0 is the board, wired to the simulated board; every
+//   further chip is one of the same variant with nothing behind it, there only
 //   so that a bus with more than the board on it can be tested.
 //
 // Interfaces and endpoints
 //   Interface 0 is channel A (bulk IN 0x81, bulk OUT 0x02), interface 1 is
 //   channel B (0x83, 0x04). Claiming an interface opens its channel on the board
 //   ("A: open"), releasing it closes it. Each bulk OUT transfer is one write
-//   ("A> .."). A bulk IN transfer answers as the chip does: every packet starts
-//   with the two modem-status bytes; the chip sends a packet at once when it has
-//   a full packet of data, otherwise when its latency timer expires, counted
-//   from the last packet it sent; the transfer ends with the first short packet.
-//   Each IN transfer with data is one read on the board ("A< ..").
+//   ("A> .."). Each bulk IN transfer that carries data is one read ("A< ..").
 //
-// Time
-//   The latency wait is not slept: the board's own clock moves on by it, and
-//   stays that much ahead of the wall clock, so the chips see the time pass as
-//   on a real board while a test or benchmark runs at full speed.
+// Time, as on the chip
+//   - A write goes into the chip's buffer and the engine takes it from there,
+//     each command when it starts and each data byte of a clocked write as its
+//     first bit goes out, one bit in 2 x (1 + divisor) / 12 MHz. The OUT
+//     transfer ends once the buffer has taken the last byte: at once while
+//     there is room, else when the engine has clocked enough of what came
+//     before. A long gate pulse thus holds the host for what it costs.
+//   - An answer byte is there for the host once its last bit is clocked in.
+//     The chip sends a packet (two modem-status bytes, then data) as soon as
+//     it holds a full one, otherwise when its latency timer expires, counted
+//     from the last packet it sent, with whatever it holds then, perhaps
+//     nothing. An IN transfer ends with its first short packet, so an answer
+//     still being clocked in when the timer expires reaches the host in parts.
+//   - The two channels share the board's clock: the commands written to one
+//     start once the other's clocking has ended.
+//   - Waiting is not slept: the host's clock moves on by the wait, and the
+//     board stays that much ahead of the wall clock, so the chips see the time
+//     pass as on a real board while a test or benchmark runs at full speed.
+//     korva_usb_standin_* below tell how much waiting the host has been spared.
 //
 // Vendor requests
-//   Reset (and the purges), modem control, flow control, baud rate, data
-//   characteristics, event and error characters, latency timer (set and get),
-//   bit mode, pin read and modem-status poll. Reset, latency and bit mode reach
-//   the board ("A: reset", "A: latency 16", "A: bitmode 00 00"); anything else a
-//   real chip does not know stalls.
+//   Reset, the purges (as libftdi1 numbers them: 1 drops the host's data
+//   towards the chip, 2 the chip's data towards the host), modem control, flow
+//   control, baud rate, data characteristics, event and error characters,
+//   latency timer (set and get), bit mode, pin read and modem-status poll.
+//   Reset, latency and bit mode reach the board ("A: reset", "A: latency 16",
+//   "A: bitmode 00 00"); anything else a real chip does not know stalls.
 //
 // A pulled cable (KORVA_SIM_UNPLUG_AFTER, as on the simulated board)
 //   Every call on a handle opened before it fails with LIBUSB_ERROR_NO_DEVICE, as
@@ -41,6 +62,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -52,6 +74,8 @@
 #pragma GCC visibility push(default)
 #include <libusb.h>
 extern "C" double korva_usb_standin_latency_ms();
+extern "C" long korva_usb_standin_timer_waits();
+extern "C" double korva_usb_standin_write_wait_ms();
 #pragma GCC visibility pop
 
 #include "platform/d2xx/Backend.h"
@@ -78,16 +102,29 @@ namespace {
 
 constexpr uint16_t kVendor = 0x0403;
 constexpr uint16_t kProduct = 0x6010;
-constexpr uint16_t kChipRevision = 0x0500;   // libftdi1 reads the chip type from bcdDevice
 constexpr uint8_t  kBusNumber = 1;
 constexpr uint8_t  kFirstAddress = 2;
 constexpr int      kInterfaces = 2;
 constexpr int      kMaxChips = 4;
-constexpr int      kPacketSize = 64;
 constexpr int      kStatusBytes = 2;
-constexpr int      kPayloadPerPacket = kPacketSize - kStatusBytes;
-constexpr uint8_t  kModemStatus[kStatusBytes] = {0x31, 0x60};   // CTS and DSR up; transmitter empty
 constexpr uint8_t  kDefaultLatencyMs = 16;
+
+struct Variant {
+    const char* name;
+    uint16_t    revision;      // bcdDevice: libftdi1 reads the chip type from it
+    int         packetSize;    // bulk wMaxPacketSize; libftdi1 strips status bytes by it
+    size_t      writeBuffer;   // bytes from the host the chip holds before the engine takes them
+    const char* product;
+    bool        highSpeed;
+    // First modem-status byte: CTS and DSR up, the low nibble telling the bus
+    // speed. The second says the transmitter is empty.
+    uint8_t     modemStatus[kStatusBytes];
+};
+
+constexpr Variant kVariants[] = {
+    {"FT2232H", 0x0700, 512, 4096, "Dual RS232-HS", true, {0x32, 0x60}},
+    {"FT2232D", 0x0500, 64, 384, "Dual RS232", false, {0x31, 0x60}},
+};
 constexpr uint8_t  kConfigurationValue = 1;
 
 // Endpoints of channel A and B
@@ -110,15 +147,20 @@ constexpr uint8_t kReqGetLatency = 0x0A;
 constexpr uint8_t kReqSetBitMode = 0x0B;
 constexpr uint8_t kReqReadPins = 0x0C;
 constexpr uint16_t kResetSio = 0;
-constexpr uint16_t kPurgeRx = 1;
-constexpr uint16_t kPurgeTx = 2;
+constexpr uint16_t kFlushToChip = 1;   // libftdi1's SIO_TCOFLUSH
+constexpr uint16_t kFlushToHost = 2;   // libftdi1's SIO_TCIFLUSH
 
-const char* const kStrings[] = {nullptr, "FTDI", "Dual RS232"};
+constexpr uint8_t kManufacturerString = 1;
+constexpr uint8_t kProductString = 2;
 
-// What the chip itself keeps per channel, apart from the MPSSE engine.
+// What the chip itself keeps per channel, apart from the MPSSE engine. At
+// power-up its latency timer has long run out.
 struct ChannelState {
     uint8_t latencyMs = kDefaultLatencyMs;
-    double  lastPacketMs = 0.0;
+    double  lastPacketMs = -std::numeric_limits<double>::infinity();
+    // Whether the answer to the host's last write has been counted as held
+    // back by the latency timer (it may reach the host in several parts).
+    bool    answerHeld = false;
 };
 
 struct ConfigHolder {
@@ -127,6 +169,15 @@ struct ConfigHolder {
     libusb_interface_descriptor         settings[kInterfaces]{};
     libusb_endpoint_descriptor          endpoints[kInterfaces][2]{};
 };
+
+const Variant& VariantFromEnvironment()
+{
+    const char* text = std::getenv("KORVA_SIM_USB_VARIANT");
+    for (const Variant& variant : kVariants)
+        if (text != nullptr && std::strcmp(text, variant.name) == 0)
+            return variant;
+    return kVariants[0];
+}
 
 int SettingFromEnvironment(const char* name, int fallback, int low, int high)
 {
@@ -142,9 +193,17 @@ int SettingFromEnvironment(const char* name, int fallback, int low, int high)
 
 class Bus {
 public:
-    Bus() : m_chips(SettingFromEnvironment("KORVA_SIM_USB_CHIPS", 1, 0, kMaxChips)) {}
+    Bus()
+        : m_chips(SettingFromEnvironment("KORVA_SIM_USB_CHIPS", 1, 0, kMaxChips)),
+          m_variant(VariantFromEnvironment())
+    {
+        sim::SetUsbTiming(true);
+        sim::SetHighSpeedChip(m_variant.highSpeed);
+    }
 
     std::recursive_mutex& Lock() { return m_lock; }
+
+    const Variant& Chip() const { return m_variant; }
 
     // --- Enumeration
 
@@ -226,7 +285,7 @@ public:
         if (type == kVendorIn) {
             switch (request) {
             case kReqPollModemStatus:
-                return Answer(data, length, kModemStatus, sizeof kModemStatus);
+                return Answer(data, length, m_variant.modemStatus, kStatusBytes);
             case kReqGetLatency:
                 return Answer(data, length, &channel.latencyMs, 1);
             case kReqReadPins: {
@@ -242,12 +301,17 @@ public:
         case kReqReset:
             if (value == kResetSio)
                 return Status(board == nullptr ? FT_OK : Board().ResetDevice(board));
-            if (value == kPurgeRx) {
+            if (value == kFlushToChip) {
+                if (board != nullptr)
+                    sim::DropUnsent(port);
+                return LIBUSB_SUCCESS;
+            }
+            if (value == kFlushToHost) {
                 if (board != nullptr)
                     sim::DropPending(port);
                 return LIBUSB_SUCCESS;
             }
-            return value == kPurgeTx ? LIBUSB_SUCCESS : LIBUSB_ERROR_PIPE;
+            return LIBUSB_ERROR_PIPE;
         case kReqSetLatency:
             channel.latencyMs = static_cast<uint8_t>(value & 0xFF);
             return Status(board == nullptr ? FT_OK : Board().SetLatencyTimer(board, channel.latencyMs));
@@ -332,6 +396,8 @@ public:
     }
 
     double LatencyWaitedMs() const { return m_latencyWaitedMs; }
+    long   TimerWaits() const { return m_timerWaits; }
+    double WriteWaitedMs() const { return m_writeWaitedMs; }
 
     size_t CompletedCount() const { return m_completed.size(); }
 
@@ -396,6 +462,13 @@ private:
         if (Board().Write(h->board[port], data, static_cast<DWORD>(length), &written) != FT_OK)
             return LIBUSB_ERROR_NO_DEVICE;
         *transferred = static_cast<int>(written);
+        m_channels[h->dev->chip][port].answerHeld = false;
+        const double room = sim::BufferRoomAtMs(port, m_variant.writeBuffer);
+        const double now = sim::HostNowMs();
+        if (room > now) {
+            sim::PassTime(room - now);
+            m_writeWaitedMs += room - now;
+        }
         return LIBUSB_SUCCESS;
     }
 
@@ -416,57 +489,86 @@ private:
             return LIBUSB_ERROR_OVERFLOW;
 
         ChannelState& channel = m_channels[h->dev->chip][port];
-        const size_t pending = wired ? sim::PendingBytes(port) : 0;
-        const int wholePackets = length / kPacketSize;
-        const int fullPackets = static_cast<int>(std::min<size_t>(pending / kPayloadPerPacket, wholePackets));
-        const double now = sim::NowMs();
+        const size_t payload = static_cast<size_t>(m_variant.packetSize - kStatusBytes);
+        const auto readyBy = [&](double ms) { return wired ? sim::ReadyBytes(port, ms) : size_t{0}; };
+        const auto readyAt = [&](size_t index) {
+            return wired ? sim::ReadyAtMs(port, index) : std::numeric_limits<double>::infinity();
+        };
 
-        size_t payload = static_cast<size_t>(fullPackets) * kPayloadPerPacket;
-        int packets = fullPackets;
-        double sentAt = now;
-        const int room = length - fullPackets * kPacketSize;
-        if (room >= kStatusBytes) {
-            // The transfer ends with a short packet, which waits for the latency timer.
-            const int capacity = std::min(room, kPacketSize) - kStatusBytes;
-            payload += std::min<size_t>(pending - payload, static_cast<size_t>(capacity));
-            ++packets;
-            const double timerStart = fullPackets > 0 ? now : channel.lastPacketMs;
-            sentAt = std::max(now, timerStart + channel.latencyMs);
-            if (timeoutMs != 0 && sentAt - now > timeoutMs) {
-                sim::PassTime(timeoutMs);
-                return LIBUSB_ERROR_TIMEOUT;
+        const double start = sim::HostNowMs();
+        const double deadline = timeoutMs != 0 ? start + timeoutMs : std::numeric_limits<double>::infinity();
+        double at = start;
+        size_t taken = 0;                // answer bytes in the packets so far
+        std::vector<size_t> packets;     // data bytes of each packet
+        bool timedOut = false;
+        bool heldByTimer = false;        // the last packet carried data that waited for an expiry
+        for (int used = 0; length - used >= kStatusBytes;) {
+            const size_t room = std::min(static_cast<size_t>(length - used - kStatusBytes), payload);
+            const double expiry = channel.lastPacketMs + channel.latencyMs;
+            const double fullAt = room == payload ? std::max(at, readyAt(taken + payload - 1))
+                                                  : std::numeric_limits<double>::infinity();
+            const bool full = fullAt <= std::max(at, expiry);
+            const double sentAt = full ? fullAt : std::max(at, expiry);
+            if (sentAt > deadline) {
+                timedOut = true;
+                at = deadline;
+                break;
             }
-            if (sentAt > now) {
-                sim::PassTime(sentAt - now);
-                m_latencyWaitedMs += sentAt - now;
-            }
+            const size_t n = full ? payload : std::min(room, readyBy(sentAt) - taken);
+            heldByTimer = !full && n > 0 && readyAt(taken) < expiry;
+            at = channel.lastPacketMs = sentAt;
+            packets.push_back(n);
+            taken += n;
+            used += kStatusBytes + static_cast<int>(n);
+            if (!full)
+                break;   // a short packet ends the transfer
         }
-        channel.lastPacketMs = sentAt;
+        if (at > start) {
+            sim::PassTime(at - start);
+            m_latencyWaitedMs += at - start;
+        }
+        // The waits the latency timer causes, as the host would feel them with a
+        // chip it kept asking: each answer it held back counts once, however
+        // many parts it came in and whether the host was already waiting; an
+        // expiry the host waited for that brought nothing, with no answer on its
+        // way either, counts too.
+        if (heldByTimer && !channel.answerHeld) {
+            channel.answerHeld = true;
+            ++m_timerWaits;
+        } else if (taken == 0 && at > start && !timedOut && (!wired || sim::PendingBytes(port) == 0)) {
+            ++m_timerWaits;
+        }
 
-        std::vector<uint8_t> bytes(payload);
-        if (payload > 0) {
+        std::vector<uint8_t> bytes(taken);
+        if (taken > 0) {
             DWORD got = 0;
-            if (Board().Read(h->board[port], bytes.data(), static_cast<DWORD>(payload), &got) != FT_OK)
+            if (Board().Read(h->board[port], bytes.data(), static_cast<DWORD>(taken), &got) != FT_OK)
                 return LIBUSB_ERROR_NO_DEVICE;
             bytes.resize(got);
         }
-        size_t taken = 0;
+        size_t from = 0;
         int out = 0;
-        for (int p = 0; p < packets; ++p) {
-            const size_t chunk = std::min<size_t>(bytes.size() - taken, kPayloadPerPacket);
-            std::copy_n(kModemStatus, kStatusBytes, data + out);
-            std::copy_n(bytes.data() + taken, chunk, data + out + kStatusBytes);
-            out += kStatusBytes + static_cast<int>(chunk);
-            taken += chunk;
+        for (size_t n : packets) {
+            n = std::min(n, bytes.size() - from);
+            std::copy_n(m_variant.modemStatus, kStatusBytes, data + out);
+            std::copy_n(bytes.data() + from, n, data + out + kStatusBytes);
+            out += kStatusBytes + static_cast<int>(n);
+            from += n;
         }
         *transferred = out;
-        return LIBUSB_SUCCESS;
+        return timedOut ? LIBUSB_ERROR_TIMEOUT : LIBUSB_SUCCESS;
     }
 
     std::recursive_mutex m_lock;
     const int m_chips;
+    const Variant& m_variant;
     int m_generation = 0;
-    double m_latencyWaitedMs = 0.0;   // board time spent waiting for latency timers
+    // Waiting the host was spared, in board time: for IN transfers (and the waits
+    // for the latency timer among them, counted as In says), and for room in
+    // the chip's buffer.
+    double m_latencyWaitedMs = 0.0;
+    long   m_timerWaits = 0;
+    double m_writeWaitedMs = 0.0;
     ChannelState m_channels[kMaxChips][kInterfaces];
     std::deque<libusb_transfer*> m_completed;
 };
@@ -477,7 +579,7 @@ Bus& TheBus()
     return *bus;
 }
 
-void FillDeviceDescriptor(libusb_device_descriptor* desc)
+void FillDeviceDescriptor(libusb_device_descriptor* desc, const Variant& variant)
 {
     *desc = libusb_device_descriptor{};
     desc->bLength = LIBUSB_DT_DEVICE_SIZE;
@@ -487,14 +589,14 @@ void FillDeviceDescriptor(libusb_device_descriptor* desc)
     desc->bMaxPacketSize0 = 8;
     desc->idVendor = kVendor;
     desc->idProduct = kProduct;
-    desc->bcdDevice = kChipRevision;
-    desc->iManufacturer = 1;
-    desc->iProduct = 2;
+    desc->bcdDevice = variant.revision;
+    desc->iManufacturer = kManufacturerString;
+    desc->iProduct = kProductString;
     desc->iSerialNumber = 0;
     desc->bNumConfigurations = 1;
 }
 
-ConfigHolder* NewConfig()
+ConfigHolder* NewConfig(const Variant& variant)
 {
     auto* holder = new ConfigHolder;
     libusb_config_descriptor& config = holder->config;
@@ -516,7 +618,7 @@ ConfigHolder* NewConfig()
         setting.bInterfaceClass = LIBUSB_CLASS_VENDOR_SPEC;
         setting.bInterfaceSubClass = LIBUSB_CLASS_VENDOR_SPEC;
         setting.bInterfaceProtocol = LIBUSB_CLASS_VENDOR_SPEC;
-        setting.iInterface = 2;
+        setting.iInterface = kProductString;
         setting.endpoint = holder->endpoints[i];
         const uint8_t addresses[2] = {kBulkIn[i], kBulkOut[i]};
         for (int e = 0; e < 2; ++e) {
@@ -525,7 +627,7 @@ ConfigHolder* NewConfig()
             endpoint.bDescriptorType = LIBUSB_DT_ENDPOINT;
             endpoint.bEndpointAddress = addresses[e];
             endpoint.bmAttributes = LIBUSB_TRANSFER_TYPE_BULK;
-            endpoint.wMaxPacketSize = kPacketSize;
+            endpoint.wMaxPacketSize = static_cast<uint16_t>(variant.packetSize);
         }
         holder->interfaces[i].altsetting = &holder->settings[i];
         holder->interfaces[i].num_altsetting = 1;
@@ -607,7 +709,7 @@ uint8_t LIBUSB_CALL libusb_get_device_address(libusb_device* dev)
 
 int LIBUSB_CALL libusb_get_device_descriptor(libusb_device*, libusb_device_descriptor* desc)
 {
-    FillDeviceDescriptor(desc);
+    FillDeviceDescriptor(desc, TheBus().Chip());
     return LIBUSB_SUCCESS;
 }
 
@@ -616,7 +718,7 @@ int LIBUSB_CALL libusb_get_config_descriptor(libusb_device*, uint8_t config_inde
 {
     if (config_index != 0)
         return LIBUSB_ERROR_NOT_FOUND;
-    ConfigHolder* holder = NewConfig();
+    ConfigHolder* holder = NewConfig(TheBus().Chip());
     *config = &holder->config;   // the first member: free gets the holder back from it
     return LIBUSB_SUCCESS;
 }
@@ -700,9 +802,9 @@ int LIBUSB_CALL libusb_get_string_descriptor_ascii(libusb_device_handle* dev_han
         return LIBUSB_ERROR_NO_DEVICE;
     if (desc_index == 0 || data == nullptr || length <= 0)
         return LIBUSB_ERROR_INVALID_PARAM;
-    if (desc_index >= sizeof kStrings / sizeof kStrings[0])
+    if (desc_index != kManufacturerString && desc_index != kProductString)
         return LIBUSB_ERROR_PIPE;
-    const std::string text = kStrings[desc_index];
+    const std::string text = desc_index == kManufacturerString ? "FTDI" : TheBus().Chip().product;
     const int n = std::min(static_cast<int>(text.size()), length - 1);
     std::memcpy(data, text.data(), static_cast<size_t>(n));
     data[n] = '\0';
@@ -793,12 +895,27 @@ int LIBUSB_CALL libusb_handle_events_timeout(libusb_context* ctx, struct timeval
     return libusb_handle_events_timeout_completed(ctx, tv, nullptr);
 }
 
-// Not libusb: how much board time the latency timers have cost so far, for a
-// benchmark that puts it beside the wall-clock time of the same work.
+// Not libusb: the waiting the host has been spared so far, in board time, for a
+// test or benchmark that puts it beside the work that caused it. IN transfers
+// waiting for answers, and how many waits for the latency timer they hold: one
+// for each answer the timer held back, one for each expiry that brought nothing.
 double korva_usb_standin_latency_ms()
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
     return TheBus().LatencyWaitedMs();
+}
+
+long korva_usb_standin_timer_waits()
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return TheBus().TimerWaits();
+}
+
+// OUT transfers waiting for room in the chip's buffer:
+double korva_usb_standin_write_wait_ms()
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return TheBus().WriteWaitedMs();
 }
 
 } // extern "C"

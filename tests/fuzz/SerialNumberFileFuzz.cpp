@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 // Compiled into the target itself: the library is built without the fuzzer's
@@ -32,10 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Require(joined == bytes);
 
+    const std::vector<sSnLine> kept = SnProposalLines(bytes);
+    Require(kept.size() <= 3 * kSnHistoryLines + 1);
     for (bool krv31a : {false, true}) {
         for (int mask = 0; mask < 4; ++mask) {
             const bool populated[2] = {(mask & 1) != 0, (mask & 2) != 0};
             const sSnProposal p = ProposeSerials(lines, krv31a, populated);
+            // The program proposes from the few lines it keeps: the same proposal.
+            const sSnProposal fromKept = ProposeSerials(kept, krv31a, populated);
+            Require(fromKept.result == p.result && fromKept.lastNumber == p.lastNumber
+                    && fromKept.proposed[0] == p.proposed[0] && fromKept.proposed[1] == p.proposed[1]
+                    && fromKept.history == p.history);
             if (p.result == eSnProposal::NotRecognized) {
                 Require(!HasSnKeyLine(lines, krv31a));
                 continue;
@@ -43,8 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             Require(!lines.empty());
             Require(p.history.size() == std::min<size_t>(lines.size(), kSnHistoryLines));
             Require(p.history.back() == lines.back().text);
+
+            // The number comes from the last line that is not empty; a file with
+            // nothing but its key line starts at 0, and a last record without a
+            // number is refused, never read as 0.
+            size_t last = lines.size() - 1;
+            while (last > 0 && lines[last].text.empty())
+                --last;
+            const std::optional<int64_t> number = last > 0 ? LastSnNumber(lines[last].text) : int64_t{0};
+            Require((p.result == eSnProposal::NoLastNumber) == !number);
             if (p.result != eSnProposal::Proposed)
                 continue;
+            Require(p.lastNumber == *number);
             int64_t previous = p.lastNumber;
             for (int s = 0; s < 2; ++s) {
                 if (!populated[s])
@@ -58,13 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    // New records never change a byte that was there (an unterminated last
-    // line only gains its line end) and every one of them ends in CR LF.
+    // New records change no line that was there: each old line keeps its text
+    // and its end, but an unterminated last line, which gains CR LF; then come
+    // the records, each ending in CR LF, and nothing else.
     const std::string after = AppendSnRecords(bytes, {"1;a", "2;b"});
     Require(after.compare(0, bytes.size(), bytes) == 0);
     const std::vector<sSnLine> afterLines = SplitSnLines(after);
-    Require(afterLines.size() >= 2);
-    Require(afterLines[afterLines.size() - 2].text == "1;a" && afterLines.back().text == "2;b");
-    Require(afterLines.back().end == "\r\n");
+    Require(afterLines.size() == lines.size() + 2);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        Require(afterLines[i].text == lines[i].text);
+        const bool gainsEnd = i + 1 == lines.size() && lines[i].end.empty();
+        Require(afterLines[i].end == (gainsEnd ? std::string("\r\n") : lines[i].end));
+    }
+    Require(afterLines[lines.size()].text == "1;a" && afterLines[lines.size()].end == "\r\n");
+    Require(afterLines.back().text == "2;b" && afterLines.back().end == "\r\n");
     return 0;
 }

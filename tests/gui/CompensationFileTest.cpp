@@ -3,6 +3,7 @@
 // numbers 1200 and 1201) with a scratch working directory.
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <wx/msgdlg.h>
 
 #include "platform/d2xx/SimBoard.h"
+#include "production/FileAccess.h"
 
 namespace fs = std::filesystem;
 
@@ -191,7 +193,7 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         const char *a, *b, *zero, *lut;
         int sensitivity, thermometer;
     } page[] = {
-        {0, "1.234568", "-12.500000", "0.500000", "45123.5,45000\n40000,40100\n35000,35200\n", 412, 0},
+        {0, "1.234568", "-12.500000", "0.500000", "45123.5,45000\n40000,40100\n35000,35200\n", 412, -3},
         {1, "0.990000", "7.000000", "-0.200000", "44000,44100\n39000,39050\n34000,34010\n", 300, 4},
     };
     for (const auto& p : page) {
@@ -202,7 +204,6 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         EXPECT_EQ(frame->GetZeroOffsetText(p.s)->GetValue(), p.zero);
         EXPECT_EQ(frame->GetLutText(p.s)->GetValue(), p.lut);
         EXPECT_EQ(frame->GetSensitivitySpin(p.s)->GetValue(), p.sensitivity);
-        // The spin starts at 0, so the file's -3 shows as 0.
         EXPECT_EQ(frame->GetThermometerOffsetSpin(p.s)->GetValue(), p.thermometer);
         EXPECT_TRUE(frame->GetCompensationCheck(p.s)->GetValue());
         EXPECT_TRUE(frame->GetAveragingCheck(p.s)->GetValue());
@@ -228,6 +229,52 @@ TEST_F(CompensationFileTest, StartUpLoadsThePairsFileAndTheConversionUsesIt)
         EXPECT_DOUBLE_EQ(rec.rads, (rec.frefComp - rec.fsens) / sensitivity);
         EXPECT_DOUBLE_EQ(rec.tid, rec.radsAvg - (s == 0 ? 0.5 : -0.2));
     }
+}
+
+TEST_F(CompensationFileTest, ANegativeThermometerOffsetStaysInForceThroughTheReadingAndTheLog)
+{
+    // Sensor 1's file offset is -3, sensor 2's 4; the chips read 31 and 28 degrees.
+    WriteAll(PairFile(), kPairFile);
+    sim::SetTemperature(0, 31.0);
+    sim::SetTemperature(1, 28.0);
+    MakeFrame();
+    ASSERT_EQ(StatusText(), "Compensation file loaded");
+
+    frame->GetLogToFileCheck()->SetValue(true);
+    Click(frame->GetStartReadingButton());
+    const std::string mainLog = g_logPath, compensatedLog = g_compLogPath;
+    for (int tick = 1; tick <= 4; ++tick) {
+        sim::AdvanceTime(1000);
+        Tick();
+    }
+    Click(frame->GetStartReadingButton());
+
+    // Every display refresh copies the spin back into the record: it must hold -3.
+    EXPECT_EQ(frame->GetThermometerOffsetSpin(0)->GetValue(), -3);
+    EXPECT_EQ(g_sensor[0].tempOffset, -3);
+    EXPECT_EQ(g_sensor[1].tempOffset, 4);
+    EXPECT_EQ(frame->GetTemperatureLabel(0)->GetLabel(), wxString(L"34 \u00B0C"));
+    EXPECT_EQ(frame->GetTemperatureLabel(1)->GetLabel(), wxString(L"24 \u00B0C"));
+
+    auto fields = [](const std::string& line) {
+        std::vector<std::string> result;
+        for (size_t start = 0, tab; (tab = line.find('\t', start)) != std::string::npos; start = tab + 1)
+            result.push_back(line.substr(start, tab - start));
+        return result;
+    };
+    const auto main = CrLfLines(ReadAll(dir / mainLog));
+    const auto compensated = CrLfLines(ReadAll(dir / compensatedLog));
+    ASSERT_EQ(main.size(), 2u);
+    ASSERT_EQ(compensated.size(), 2u);
+    const auto m = fields(main[1]);
+    const auto c = fields(compensated[1]);
+    ASSERT_GE(m.size(), 22u);
+    ASSERT_GE(c.size(), 7u);
+    // TEMP of the main log is the raw byte, of the compensated log raw - offset.
+    EXPECT_EQ(m[7], "31");
+    EXPECT_EQ(c[0], "34");
+    EXPECT_EQ(m[21], "28");
+    EXPECT_EQ(c[6], "24");
 }
 
 TEST_F(CompensationFileTest, StartUpWithoutTheFileSaysSoAndLeavesThePage)
@@ -395,6 +442,10 @@ TEST_F(CompensationFileTest, SetToZeroKeepsTheNewOffsetsWhateverBecomesOfTheFile
          {kQuestion, "Serial numbers of the file don't match!! Can't save offset values!"}, ""},
         {"other model's key", Replaced(kPairFile, "KRV21A", "KRV31A"), {wxID_YES}, "",
          {kQuestion, "File not recognized!! Can't save offset values!"}, ""},
+        {"#GENERAL gone", Replaced(kPairFile, "#GENERAL\r\n", "GENERAL\r\n"), {wxID_YES}, "",
+         {kQuestion, "No #GENERAL section in the file!! Can't save offset values!"}, ""},
+        {"#SET TO ZERO gone", Replaced(kPairFile, "#SET TO ZERO\r", "#SET TO ZERO \r"), {wxID_YES}, "",
+         {kQuestion, "No #SET TO ZERO section in the file!! Can't save offset values!"}, ""},
         {"no file, dialog cancelled", "", {wxID_YES, wxID_CANCEL}, "", {kQuestion},
          "No Compensation file found"},
         {"no file, temporary file cannot be written", "", {wxID_YES, wxID_OK}, longName,
@@ -459,18 +510,91 @@ TEST_F(CompensationFileTest, SetToZeroWithoutCompensationChangesNothing)
 
 TEST_F(CompensationFileTest, SetToZeroInAReadOnlyFolderLeavesTheOldFile)
 {
+    // The file itself may be written: only the folder refuses the new one.
     WriteAll(PairFile(), kPairFile);
+    fs::permissions(PairFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
+                                    | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
     MakeFrame();
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(dir.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                             | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     PrepareSetToZero();
     scripted.Answer({wxID_YES});
-
-    PressSetToZero();
+    {
+        UnprivilegedFileUser user;
+        ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir)) << "this process writes through read-only folders";
+        PressSetToZero();
+    }
 
     ASSERT_EQ(scripted.messages.size(), 2u);
     EXPECT_EQ(scripted.messages[1].rfind("The file could not be written!! Offset values not saved!", 0), 0u);
     EXPECT_EQ(ReadAll(PairFile()), kPairFile);
     ExpectNewOffsetsShownAndPlotsReset();
+}
+
+// Whatever is chosen in place of a file is refused at once with the file's own
+// message and left as it is; a real file with millions of empty lines loads.
+TEST_F(CompensationFileTest, ThingsChosenInTheDialogsThatAreNoFileAreRefusedAtOnce)
+{
+    struct Case {
+        const char* name;
+        void (*make)(const fs::path& path);
+        bool loads;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const fs::path& p) { MakeFifo(p); }, false},
+        {"link to /dev/zero", [](const fs::path& p) { MakeLinkToDevZero(p); }, false},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"file over the size bound",
+         [](const fs::path& p) { MakeOversizeFile(p, kPairFile, kProductionFileMaxBytes); }, false},
+        {"ten million empty lines",
+         [](const fs::path& p) { WriteAll(p, Replaced(kPairFile, "#GENERAL", std::string(10'000'000, '\n') + "#GENERAL")); },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path chosen = dir / "chosen.txt";
+        fs::remove_all(chosen);
+        c.make(chosen);
+        const fs::file_status before = fs::symlink_status(chosen);
+        ResetMeasurementState();
+        delete frame;
+        MakeFrame();
+        frame->SetStatusText("before", 0);
+        scripted.messages.clear();
+        log->errors.clear();
+        scripted.filePath = chosen.string();
+
+        // The load dialog.
+        Click(frame->FindWindow(ID_LOAD_COMPENSATION_FILE));
+        if (c.loads) {
+            EXPECT_TRUE(scripted.messages.empty());
+            EXPECT_EQ(g_compFileLoaded, 1);
+            EXPECT_EQ(g_lutRows, 3);
+        } else {
+            EXPECT_EQ(scripted.messages, std::vector<std::string>{kNotRecognized});
+            ASSERT_EQ(log->errors.size(), 1u);
+            EXPECT_NE(log->errors[0].find(chosen.string()), std::string::npos) << log->errors[0];
+            EXPECT_EQ(g_compFileLoaded, 0);
+            EXPECT_EQ(StatusText(), "before");
+            EXPECT_DOUBLE_EQ(g_sensor[0].hzPerRad, 0.0);
+        }
+
+        // Set to Zero without the pair's file: the same thing chosen in its dialog.
+        PrepareSetToZero();
+        scripted.Answer({wxID_YES, wxID_OK});
+        PressSetToZero();
+        if (c.loads) {
+            EXPECT_EQ(scripted.messages, std::vector<std::string>{kQuestion});
+        } else {
+            EXPECT_EQ(scripted.messages,
+                      (std::vector<std::string>{kQuestion, "File not recognized!! Can't save offset values!"}));
+        }
+        ExpectNewOffsetsShownAndPlotsReset();
+        EXPECT_EQ(fs::symlink_status(chosen).type(), before.type());
+        if (c.loads) {
+            EXPECT_EQ(ReadAll(chosen), Replaced(Replaced(kPairFile, "#GENERAL", std::string(10'000'000, '\n') + "#GENERAL"),
+                                                "0.5\t,-0.2\r\n", "0.530000\t,-0.210000\r\n"));
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+    }
 }

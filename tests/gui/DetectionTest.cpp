@@ -235,18 +235,6 @@ TEST_F(DetectionFrameTest, SetSensorDefaultsFillsBothImagesAndThePeriod)
     }
 }
 
-TEST_F(DetectionFrameTest, StartUpWritesTheKrv21aDefaultsToTheChips)
-{
-    Start(Krv21aChips);
-    ExpectConfigurationOnChips({0x31, 0x1D, 0x42, 0x79, 0x01, 0x33, 0x00});
-}
-
-TEST_F(DetectionFrameTest, StartUpWritesTheKrv31aDefaultsWithThresholdZero)
-{
-    Start(Krv31aChips);
-    ExpectConfigurationOnChips({0x0B, 0x00, 0xC8, 0x79, 0x04, 0x06, 0x00});
-}
-
 // --- Consistency checks on the running board
 
 TEST_F(DetectionFrameTest, ConsistentPairInsideTheWindow)
@@ -270,29 +258,6 @@ TEST_F(DetectionFrameTest, SerialNumbersThatDoNotPair)
     EXPECT_EQ(frame->GetSerialStatusLabel()->GetForegroundColour(), *wxRED);
 }
 
-TEST_F(DetectionFrameTest, ReferenceOutsideTheKrv21aWindow)
-{
-    Start(Krv21aChips);
-    sim::SetFrequencies(1, 30000.0, 29000.0);
-    TickAfter(1000);
-    TickAfter(1000);
-    EXPECT_LT(g_sensor[1].fref, 35000.0);
-    EXPECT_EQ(frame->GetReferenceStatusLabel()->GetLabel(),
-              "Warning! some REFERENCE values out of limits!!! Min = 35000, Max = 60000");
-    EXPECT_EQ(frame->GetReferenceStatusLabel()->GetForegroundColour(), *wxRED);
-}
-
-TEST_F(DetectionFrameTest, ReferenceOutsideTheKrv31aWindow)
-{
-    Start(Krv31aChips);
-    sim::SetFrequencies(0, 60000.0, 59000.0);
-    TickAfter(1000);
-    TickAfter(1000);
-    EXPECT_LT(g_sensor[0].fref, 65000.0);
-    EXPECT_EQ(frame->GetReferenceStatusLabel()->GetLabel(),
-              "Warning! some REFERENCE values out of limits!!! Min = 65000, Max = 108000");
-}
-
 TEST_F(DetectionFrameTest, OverflowLabelTurnsRedAndBackToGreen)
 {
     Start(Krv21aChips);
@@ -309,7 +274,7 @@ TEST_F(DetectionFrameTest, OverflowLabelTurnsRedAndBackToGreen)
     EXPECT_EQ(frame->GetCounterStatusLabel()->GetForegroundColour(), *wxGREEN);
 }
 
-// --- Both chip models from the board's own settings, start-up to judged ticks
+// --- What differs between the two chip models, one row each
 
 namespace {
 
@@ -319,17 +284,68 @@ public:
     ~ChipSetting() { unsetenv("KORVA_SIM_CHIP"); }
 };
 
+struct ChipModel {
+    const char* name;
+    const char* simChip;            // the board's own setting
+    void (*chips)();                // the same through the board's API
+    uint8_t kind;
+    std::vector<uint8_t> defaults;  // registers 9 to 15 on the chips after start-up
+    double refLowHz, refHighHz;
+    int lowSensor;                  // a sensor given a reference below the window
+    double lowRefHz, lowSensHz;
+    const char* limitsWarning;
+    bool gatedByTheBoard;           // counts nothing before the first gate pulse
+};
+
+void PrintTo(const ChipModel& model, std::ostream* out)
+{
+    *out << model.name;
+}
+
+const ChipModel kModels[] = {
+    {"Krv21a", "KRV-21A", Krv21aChips, SENSOR_KRV21A, {0x31, 0x1D, 0x42, 0x79, 0x01, 0x33, 0x00},
+     35000.0, 60000.0, 1, 30000.0, 29000.0,
+     "Warning! some REFERENCE values out of limits!!! Min = 35000, Max = 60000", true},
+    // The threshold is zero: the defaults leave it as the zeroed image had it.
+    {"Krv31a", "KRV-31A", Krv31aChips, SENSOR_KRV31A, {0x0B, 0x00, 0xC8, 0x79, 0x04, 0x06, 0x00},
+     65000.0, 108000.0, 0, 60000.0, 59000.0,
+     "Warning! some REFERENCE values out of limits!!! Min = 65000, Max = 108000", false},
+};
+
+class ChipModelTest : public DetectionFrameTest, public testing::WithParamInterface<ChipModel> {};
+
 } // namespace
 
-TEST_F(DetectionFrameTest, EndToEndOnKrv21aBoard)
+TEST_P(ChipModelTest, StartUpWritesTheDefaultsToTheChips)
 {
-    ChipSetting chip("KRV-21A");
+    Start(GetParam().chips);
+    ExpectConfigurationOnChips(GetParam().defaults);
+}
+
+TEST_P(ChipModelTest, ReferenceBelowTheWindowIsReported)
+{
+    const ChipModel& model = GetParam();
+    Start(model.chips);
+    sim::SetFrequencies(model.lowSensor, model.lowRefHz, model.lowSensHz);
+    TickAfter(1000);
+    TickAfter(1000);
+    EXPECT_LT(g_sensor[model.lowSensor].fref, model.refLowHz);
+    EXPECT_EQ(frame->GetReferenceStatusLabel()->GetLabel(), model.limitsWarning);
+    EXPECT_EQ(frame->GetReferenceStatusLabel()->GetForegroundColour(), *wxRED);
+}
+
+// From the board's own setting, start-up to judged ticks.
+TEST_P(ChipModelTest, EndToEndOnTheBoard)
+{
+    const ChipModel& model = GetParam();
+    ChipSetting chip(model.simChip);
     sim::Reset();
     Start([] {});
-    ExpectPanelOf(SENSOR_KRV21A);
-    EXPECT_EQ(g_limRefLow, 35000.0);
-    EXPECT_EQ(g_limRefHigh, 60000.0);
-    FirstGate();
+    ExpectPanelOf(model.kind);
+    EXPECT_EQ(g_limRefLow, model.refLowHz);
+    EXPECT_EQ(g_limRefHigh, model.refHighHz);
+    if (model.gatedByTheBoard)
+        FirstGate();
     for (int tick = 0; tick < 4; ++tick) {
         TickAfter(1000);
         EXPECT_EQ(frame->GetSerialStatusLabel()->GetLabel(), "Serial number consistency OK");
@@ -338,18 +354,7 @@ TEST_F(DetectionFrameTest, EndToEndOnKrv21aBoard)
     }
 }
 
-TEST_F(DetectionFrameTest, EndToEndOnKrv31aBoard)
-{
-    ChipSetting chip("KRV-31A");
-    sim::Reset();
-    Start([] {});
-    ExpectPanelOf(SENSOR_KRV31A);
-    EXPECT_EQ(g_limRefLow, 65000.0);
-    EXPECT_EQ(g_limRefHigh, 108000.0);
-    for (int tick = 0; tick < 4; ++tick) {
-        TickAfter(1000);
-        EXPECT_EQ(frame->GetSerialStatusLabel()->GetLabel(), "Serial number consistency OK");
-        EXPECT_EQ(frame->GetReferenceStatusLabel()->GetLabel(), "") << g_sensor[0].fref;
-        EXPECT_EQ(frame->GetCounterStatusLabel()->GetLabel(), "Counters inside limits");
-    }
-}
+INSTANTIATE_TEST_SUITE_P(BothModels, ChipModelTest, testing::ValuesIn(kModels),
+                         [](const testing::TestParamInfo<ChipModel>& info) {
+                             return std::string(info.param.name);
+                         });

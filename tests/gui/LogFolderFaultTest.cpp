@@ -1,13 +1,13 @@
 // A log folder that stops taking lines in the middle of a run.
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sys/fsuid.h>
-#include <unistd.h>
+#include <memory>
 
 #include "frame/State.h"
 
@@ -23,9 +23,8 @@ size_t CountCrLf(const std::string& text)
     return n;
 }
 
-// Takes write access to a folder and its files away, and gives it back. Root
-// writes through any mode bits, so as root the file-system uid of this thread
-// drops to nobody meanwhile, which the mode bits do bind.
+// Takes write access to a folder and its files away, and gives it back; the
+// thread meanwhile works as an unprivileged file user, whom the modes bind.
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const fs::path& dir) : m_dir(dir)
@@ -34,27 +33,20 @@ public:
             fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
                                  | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-        if (geteuid() == 0)
-            setfsuid(65534);
+        m_user = std::make_unique<UnprivilegedFileUser>();
     }
     ~ReadOnlyFolder()
     {
-        if (geteuid() == 0)
-            setfsuid(0);
+        m_user.reset();
         fs::permissions(m_dir, fs::perms::owner_all);
         for (const auto& entry : fs::directory_iterator(m_dir))
             fs::permissions(entry.path(), fs::perms::owner_read | fs::perms::owner_write);
     }
     // Whether a new file really cannot be made here now.
-    bool Holds() const
-    {
-        std::FILE* probe = std::fopen((m_dir / "probe").c_str(), "ab");
-        if (probe)
-            std::fclose(probe);
-        return probe == nullptr;
-    }
+    bool Holds() const { return UnprivilegedFileUser::BoundBy(m_dir); }
 private:
     fs::path m_dir;
+    std::unique_ptr<UnprivilegedFileUser> m_user;
 };
 
 class LogFolderFaultTest : public WorkingDirFrameTest {};

@@ -1,6 +1,8 @@
 // The main frame's menu bar as the technician meets it.
 #include "tests/support/GuiTest.h"
 
+#include "platform/d2xx/SimBoard.h"
+
 namespace {
 
 struct Item {
@@ -85,4 +87,56 @@ TEST_F(FrameTest, ExitAsksTheFrameToCloseWithAVetoAllowed)
     EXPECT_TRUE(canVeto);
     EXPECT_FALSE(wxTheApp->IsScheduledForDestruction(frame));
     EXPECT_FALSE(frame->IsBeingDeleted());
+}
+
+// The Factory items without work of their own: choosing one, with the reading
+// timer stopped or running, leaves the timer, the limits, the population, the
+// status line and the board as they were, and asks nothing.
+TEST_F(FrameTest, PlaceholderMenuItemsChangeNothing)
+{
+    const struct {
+        int id;
+        const char* label;
+    } items[] = {
+        {ID_MENU_VALIDATE_SAMPLE, "Validate sample"},
+        {ID_MENU_VALIDATE_RTC, "Validate RTC"},
+        {ID_MENU_VALIDATE_TC, "Validate TC"},
+        {ID_MENU_SET_POPULATION, "Set Population"},
+        {ID_MENU_GENERATE_SINGLE, "Generate single file"},
+        {ID_MENU_GENERATE_LOT, "Generate LOT"},
+        {ID_MENU_GENERATE_ALL, "Generate all files"},
+    };
+    g_sensorType = SENSOR_KRV31A;
+    frame->LoadLimits();
+    frame->GetSocketCheck(42)->SetValue(true);
+    const size_t transfers = sim::Transfers().size();
+
+    for (const bool running : {false, true}) {
+        for (const auto& item : items) {
+            SCOPED_TRACE(testing::Message() << item.label << (running ? ", timer running" : ", timer stopped"));
+            ASSERT_NE(frame->GetMenuBar()->FindItem(item.id), nullptr);
+            if (running)
+                frame->Timer()->Start(2500, wxTIMER_CONTINUOUS);
+            frame->SetStatusText("before");
+
+            wxCommandEvent choose(wxEVT_MENU, item.id);
+            choose.SetEventObject(frame);
+            frame->ProcessWindowEvent(choose);
+
+            EXPECT_EQ(frame->Timer()->IsRunning(), running);
+            if (running) {
+                EXPECT_EQ(frame->Timer()->GetInterval(), 2500);
+            }
+            EXPECT_EQ(g_limRefLow, 65000.0);
+            EXPECT_EQ(g_limRefHigh, 108000.0);
+            EXPECT_FALSE(frame->PopulationFrame()->IsShown());
+            EXPECT_TRUE(frame->GetSocketCheck(42)->GetValue());
+            EXPECT_FALSE(frame->GetSocketCheck(43)->GetValue());
+            EXPECT_EQ(StatusText(), "before");
+            EXPECT_TRUE(dialogs.texts.empty());
+            EXPECT_EQ(sim::Transfers().size(), transfers);
+            EXPECT_FALSE(frame->IsBeingDeleted());
+            frame->Timer()->Stop();
+        }
+    }
 }

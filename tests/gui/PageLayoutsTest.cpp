@@ -219,7 +219,7 @@ TEST_F(MainPanelTest, SpinControlsHaveTheirRanges)
         {ID_KRV31A_SET + 1,         0, 7,    0,   50},
         {ID_SENSITIVITY + 1,        1, 1000, 300, 50},
         {ID_AVERAGE_WINDOW,         1, 255,  50,  50},
-        {ID_THERMOMETER_OFFSET + 1, 0, 128,  0,   50},
+        {ID_THERMOMETER_OFFSET + 1, -128, 128, 0, 50},
         {ID_QLM_REF,                0, 1023, 0,   50},
         {ID_QLM_REF + 1,            0, 1023, 0,   50},
         {ID_PX4410_TKR,             0, 3,    0,   50},

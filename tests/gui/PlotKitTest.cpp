@@ -1,5 +1,6 @@
 // The plot kit on real windows: screenshots, fitting, drawing, layer handling,
 // mouse zoom, scroll bars, info boxes and the printout.
+#include "tests/support/FileBytes.h"
 #include "tests/support/GuiTest.h"
 
 #include <algorithm>
@@ -32,15 +33,6 @@ private:
 std::string TempPath(const std::string& name)
 {
     return (wxFileName::GetTempDir() + "/korva_plotkit_" + std::to_string(getpid()) + "_" + name).ToStdString();
-}
-
-std::string FileStart(const std::string& path, size_t n)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
 }
 
 class PlotKitTest : public FrameTest {
@@ -327,9 +319,12 @@ TEST_F(PlotKitTest, ContextMenuCommandsFitAndZoom)
         ev.SetEventObject(window);
         window->ProcessWindowEvent(ev);
     };
+    // Zooming in keeps two thirds of the view about its centre, zooming out undoes it.
     send(mpID_ZOOM_IN);
-    EXPECT_NEAR(window->GetXmax() - window->GetXmin(), 100 / mpWindow::kZoomFactor, 1e-9);
-    EXPECT_NEAR((window->GetXmax() + window->GetXmin()) / 2, 50.0, 1e-9);
+    EXPECT_NEAR(window->GetXmin(), 16.666666666667, 1e-9);
+    EXPECT_NEAR(window->GetXmax(), 83.333333333333, 1e-9);
+    EXPECT_NEAR(window->GetYmin(), 1.666666666667, 1e-9);
+    EXPECT_NEAR(window->GetYmax(), 8.333333333333, 1e-9);
     send(mpID_ZOOM_OUT);
     EXPECT_NEAR(window->GetXmin(), 0.0, 1e-9);
     EXPECT_NEAR(window->GetXmax(), 100.0, 1e-9);

@@ -91,25 +91,3 @@ TEST_F(FrameTest, SocketBoxesSitInTheirCarrierGroups)
     ASSERT_TRUE(FindGroupOf(top, board, "", &group));
     EXPECT_EQ(group, "USB Board");
 }
-
-TEST_F(FrameTest, SetPopulationChangesNothing)
-{
-    frame->GetSocketCheck(42)->SetValue(true);
-    for (bool running : {false, true}) {
-        SCOPED_TRACE(running);
-        if (running)
-            frame->Timer()->Start(2500, wxTIMER_CONTINUOUS);
-        frame->SetStatusText("before");
-        wxCommandEvent choose(wxEVT_MENU, ID_MENU_SET_POPULATION);
-        choose.SetEventObject(frame);
-        frame->ProcessWindowEvent(choose);
-
-        EXPECT_EQ(frame->Timer()->IsRunning(), running);
-        EXPECT_FALSE(frame->PopulationFrame()->IsShown());
-        EXPECT_TRUE(frame->GetSocketCheck(42)->GetValue());
-        EXPECT_FALSE(frame->GetSocketCheck(43)->GetValue());
-        EXPECT_EQ(StatusText(), "before");
-        EXPECT_TRUE(dialogs.texts.empty());
-    }
-    frame->Timer()->Stop();
-}

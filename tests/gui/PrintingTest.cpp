@@ -1,7 +1,10 @@
 // Printing, print preview, screenshots and the about box of the plot windows.
+#include "tests/support/FileBytes.h"
 #include "tests/support/GuiTest.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>
@@ -51,15 +54,6 @@ protected:
     }
     void Exit(wxDialog*) override {}
 };
-
-std::string FileStart(const std::string& path, size_t n)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes(n, '\0');
-    in.read(&bytes[0], static_cast<std::streamsize>(n));
-    bytes.resize(static_cast<size_t>(in.gcount()));
-    return bytes;
-}
 
 std::string RunTool(const std::string& command)
 {
@@ -126,6 +120,63 @@ wxImage RenderOnSheet(wxPrintout* printout)
     return page.ConvertToImage();
 }
 
+// GTK prints to its file printer only through its own dialog (printing without
+// the dialog skips virtual printers), so the tests answer that dialog themselves,
+// with print data that preselect the file printer and name the file.
+void PrintToPdf(wxPrintData& data, const std::string& pdf)
+{
+    data.SetPrinterName("Print to File");
+    GtkPrintSettings* settings = static_cast<wxGtkPrintNativeData*>(data.GetNativeData())->GetPrintConfig();
+    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(pdf.c_str(), nullptr, nullptr), g_free);
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+}
+
+// A print dialog starts from the print data above, as if the technician had
+// chosen the file printer and the file in it.
+class PdfPrinterChoice : public wxModalDialogHook {
+public:
+    explicit PdfPrinterChoice(std::string pdf) : m_pdf(std::move(pdf)) {}
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* print = dynamic_cast<wxPrintDialogBase*>(dialog))
+            PrintToPdf(print->GetPrintDialogData().GetPrintData(), m_pdf);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::string m_pdf;
+};
+
+// Confirms GTK's print dialog once it shows a virtual (file) printer selected.
+struct PrintDialogDriver {
+    int polls = 0;
+    bool confirmed = false;
+
+    static gboolean Poll(gpointer data)
+    {
+        auto* self = static_cast<PrintDialogDriver*>(data);
+        GList* windows = gtk_window_list_toplevels();
+        for (GList* w = windows; w; w = w->next) {
+            if (!GTK_IS_PRINT_UNIX_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data)))
+                continue;
+            auto* dialog = GTK_PRINT_UNIX_DIALOG(w->data);
+            GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+            if (printer && gtk_printer_is_virtual(printer)) {
+                self->confirmed = true;
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+            } else if (++self->polls > 200) {
+                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);   // never wait for a human
+            }
+        }
+        g_list_free(windows);
+        return G_SOURCE_CONTINUE;
+    }
+};
+
 std::vector<wxPreviewFrame*> PreviewFrames()
 {
     std::vector<wxPreviewFrame*> frames;
@@ -168,6 +219,45 @@ protected:
 
     std::string Path(const std::string& name) { return dir + "/" + name; }
 
+    // Runs `print` with GTK's print dialog let through and answered; true when
+    // the dialog was confirmed with the file printer.
+    bool ThroughThePrintDialog(const std::function<void()>& print)
+    {
+        // Only the file printer: a print server that is not there would only add delay and noise.
+        g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
+        PrintDialogDriver driver;
+        const guint source = g_timeout_add(25, &PrintDialogDriver::Poll, &driver);
+        dialogs.answer = wxID_NONE;
+        print();
+        g_source_remove(source);
+        dialogs.answer = wxID_OK;
+        return driver.confirmed;
+    }
+
+    // The PDF the file printer writes: one page with the plot's black background
+    // and window 1's green curve.
+    void ExpectOnePageShowingTheCurve(const std::string& pdf)
+    {
+        for (int i = 0; i < 100 && RunTool("pdfinfo " + pdf).find("Pages:") == std::string::npos; ++i) {
+            wxTheApp->Yield(true);
+            usleep(20000);
+        }
+        ASSERT_EQ(FileStart(pdf, 5), "%PDF-");
+        const std::string info = RunTool("pdfinfo " + pdf);
+        const size_t pages = info.find("Pages:");
+        ASSERT_NE(pages, std::string::npos) << info;
+        EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
+
+        ASSERT_EQ(RunTool("pdftoppm -r 100 -png -singlefile " + pdf + " " + Path("page")), "");
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+            wxImage::AddHandler(new wxPNGHandler);
+        wxImage page;
+        ASSERT_TRUE(page.LoadFile(Path("page.png"), wxBITMAP_TYPE_PNG));
+        const PageLook look = Look(page);
+        EXPECT_GT(look.black, page.GetWidth() * page.GetHeight() / 5) << "the plot's background";
+        EXPECT_GT(look.curve, 40) << "the curve";
+    }
+
     DialogRecorder recorder;
     std::string dir;
 };
@@ -185,77 +275,34 @@ TEST_F(PrintingTest, PrintAsksThroughThePrintDialogAndPrintsNothingWhenCancelled
     EXPECT_FALSE(wxDir(dir).HasFiles());
 }
 
-// GTK prints to its file printer only through its own dialog (printing without
-// the dialog skips virtual printers), so the test answers that dialog itself:
-// the same printout and the same prompted print as "&Print...", with print
-// data that preselect the file printer and name the file.
-struct PrintDialogDriver {
-    int polls = 0;
-    bool confirmed = false;
-
-    static gboolean Poll(gpointer data)
-    {
-        auto* self = static_cast<PrintDialogDriver*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next) {
-            if (!GTK_IS_PRINT_UNIX_DIALOG(w->data) || !gtk_widget_get_visible(GTK_WIDGET(w->data)))
-                continue;
-            auto* dialog = GTK_PRINT_UNIX_DIALOG(w->data);
-            GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
-            if (printer && gtk_printer_is_virtual(printer)) {
-                self->confirmed = true;
-                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-            } else if (++self->polls > 200) {
-                gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);   // never wait for a human
-            }
-        }
-        g_list_free(windows);
-        return G_SOURCE_CONTINUE;
-    }
-};
-
 TEST_F(PrintingTest, PlotWindowOnePrintsThroughTheToolkitToAOnePagePdfShowingTheCurve)
 {
-    // Only the file printer: a print server that is not there would only add delay and noise.
-    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", nullptr);
     const std::string pdf = Path("plot.pdf");
     wxPrintDialogData dialogData;
-    wxPrintData& data = dialogData.GetPrintData();
-    data.SetPrinterName("Print to File");
-    GtkPrintSettings* settings = static_cast<wxGtkPrintNativeData*>(data.GetNativeData())->GetPrintConfig();
-    std::unique_ptr<gchar, decltype(&g_free)> uri(g_filename_to_uri(pdf.c_str(), nullptr, nullptr), g_free);
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
-    gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-
-    PrintDialogDriver driver;
-    const guint source = g_timeout_add(25, &PrintDialogDriver::Poll, &driver);
-    dialogs.answer = wxID_NONE;   // let the native dialog open
-    wxPrinter printer(&dialogData);
-    mpPrintout printout(frame->PlotWindow1(), "Plot print");
-    const bool printed = printer.Print(frame, &printout, true);
-    g_source_remove(source);
-    dialogs.answer = wxID_OK;
-    ASSERT_TRUE(driver.confirmed);
+    PrintToPdf(dialogData.GetPrintData(), pdf);
+    bool printed = false;
+    ASSERT_TRUE(ThroughThePrintDialog([&] {
+        wxPrinter printer(&dialogData);
+        mpPrintout printout(frame->PlotWindow1(), "Plot print");
+        printed = printer.Print(frame, &printout, true);
+    }));
     EXPECT_TRUE(printed) << wxPrinter::GetLastError();
-    for (int i = 0; i < 100 && RunTool("pdfinfo " + pdf).find("Pages:") == std::string::npos; ++i) {
-        wxTheApp->Yield(true);
-        usleep(20000);
-    }
+    ExpectOnePageShowingTheCurve(pdf);
+    EXPECT_TRUE(log->errors.empty());
+}
 
-    ASSERT_EQ(FileStart(pdf, 5), "%PDF-");
-    const std::string info = RunTool("pdfinfo " + pdf);
-    const size_t pages = info.find("Pages:");
-    ASSERT_NE(pages, std::string::npos) << info;
-    EXPECT_EQ(std::stoi(info.substr(pages + 6)), 1) << info;
-
-    ASSERT_EQ(RunTool("pdftoppm -r 100 -png -singlefile " + pdf + " " + Path("page")), "");
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
-        wxImage::AddHandler(new wxPNGHandler);
-    wxImage page;
-    ASSERT_TRUE(page.LoadFile(Path("page.png"), wxBITMAP_TYPE_PNG));
-    const PageLook look = Look(page);
-    EXPECT_GT(look.black, page.GetWidth() * page.GetHeight() / 5) << "the plot's background";
-    EXPECT_GT(look.curve, 40) << "the curve";
+// The handler of "&Print..." with its own printer and printout; the file printer
+// is chosen in the dialog.
+TEST_F(PrintingTest, PrintMenuItemPrintsPlotWindowOneToTheChosenPrinter)
+{
+    const std::string pdf = Path("menu.pdf");
+    PdfPrinterChoice choice(pdf);
+    choice.Register();
+    const bool confirmed = ThroughThePrintDialog([&] { Choose(frame->PlotFrame1(), ID_PLOT_PRINT); });
+    choice.Unregister();
+    ASSERT_TRUE(confirmed);
+    EXPECT_EQ(wxPrinter::GetLastError(), wxPRINTER_NO_ERROR);
+    ExpectOnePageShowingTheCurve(pdf);
     EXPECT_TRUE(log->errors.empty());
 }
 
@@ -286,6 +333,32 @@ TEST_F(PrintingTest, PreviewFrameShowsBothPrintoutsOfWindowOneCentredOnTheMainWi
     }
     EXPECT_NE(shown->GetPrintout(), shown->GetPrintoutForPrinting());
     EXPECT_TRUE(dialogs.texts.empty());
+}
+
+// GTK's button bar wants more width than the 600 pixels the frame is given: the
+// frame is made as wide as the bar before it is shown, rather than left for GTK
+// to squeeze the buttons (with a warning) and then grow it off centre.
+TEST_F(PrintingTest, PreviewFrameIsAsWideAsItsButtonBar)
+{
+    Choose(frame->PlotFrame1(), ID_PLOT_PRINT_PREVIEW);
+    const auto previews = PreviewFrames();
+    ASSERT_EQ(previews.size(), 1u);
+    wxPreviewFrame* preview = previews[0];
+    wxPreviewControlBar* bar = preview->GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    const int barWidth = bar->GetBestSize().x;
+    ASSERT_GT(barWidth, 600) << "the bar fits the given width: nothing to widen";
+    EXPECT_GE(preview->GetClientSize().x, barWidth) << "as shown";
+
+    wxYield();
+    EXPECT_GE(bar->GetSize().x, barWidth);
+    for (wxWindow* control : bar->GetChildren()) {
+        if (control->IsShown()) {
+            EXPECT_LE(control->GetRect().GetRight(), bar->GetClientSize().x) << control->GetLabel();
+        }
+    }
+    const wxRect main = frame->GetScreenRect(), own = preview->GetScreenRect();
+    EXPECT_NEAR(own.x + own.width / 2, main.x + main.width / 2, 1);
 }
 
 TEST_F(PrintingTest, APreviewTheToolkitCannotSetUpIsReportedInsteadOfShown)
@@ -360,28 +433,47 @@ TEST_F(PrintingTest, ScreenshotFormatFollowsTheExtensionAndTheSizeIsAlways500)
     EXPECT_EQ(dialogs.texts, std::vector<std::string>(2 * std::size(cases), "Save a screenshot"));
 }
 
-TEST_F(PrintingTest, AScreenshotThatCannotBeWrittenIsReportedAndTheWindowIsUnchanged)
+TEST_F(PrintingTest, AScreenshotThatCannotBeWrittenIsReportedWithTheSystemsReason)
 {
-    // A folder where the file should go: no file can be written under that name.
-    const std::string path = Path("taken.png");
-    ASSERT_TRUE(wxFileName::Mkdir(path));
+    // A folder where the file should go; names that lead into a folder that is
+    // not there, or into a file; a disk that is always full.
+    ASSERT_TRUE(wxFileName::Mkdir(Path("taken.png")));
+    std::ofstream(Path("plain.txt")) << "a file";
+    std::filesystem::create_symlink("missing/shot.png", Path("gone.png"));
+    std::filesystem::create_symlink("plain.txt/shot.png", Path("under-file.png"));
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {Path("taken.png"), "Is a directory"},
+        {Path("gone.png"), "No such file or directory"},
+        {Path("under-file.png"), "Not a directory"},
+        {"/dev/full", "No space left on device"},
+    };
     mpWindow* window = frame->PlotWindow1();
     window->SetClientSize(wxSize(300, 200));
     window->Fit(1, 2, 3, 4);
-    dialogs.filePath = path;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        if (c.path == "/dev/full" && access("/dev/full", W_OK) != 0)
+            continue;   // a machine without the device
+        recorder.seen.clear();
+        dialogs.filePath = c.path;
 
-    Choose(frame->PlotFrame1(), ID_PLOT_SAVE_SCREENSHOT);
+        Choose(frame->PlotFrame1(), ID_PLOT_SAVE_SCREENSHOT);
 
-    ASSERT_EQ(recorder.seen.size(), 2u);
-    EXPECT_EQ(recorder.seen[1].message, "The screenshot could not be saved to\n" + path);
-    EXPECT_EQ(recorder.seen[1].caption, "Info");
-    EXPECT_TRUE(recorder.seen[1].style & wxOK);
-    EXPECT_TRUE(wxDirExists(path));
-    EXPECT_EQ(window->GetClientSize(), wxSize(300, 200));
-    EXPECT_DOUBLE_EQ(window->GetXmin(), 1);
-    EXPECT_DOUBLE_EQ(window->GetXmax(), 2);
-    EXPECT_DOUBLE_EQ(window->GetYmin(), 3);
-    EXPECT_DOUBLE_EQ(window->GetYmax(), 4);
+        ASSERT_EQ(recorder.seen.size(), 2u);
+        EXPECT_EQ(recorder.seen[1].message, "The screenshot could not be saved to\n" + c.path + ": " + c.reason);
+        EXPECT_EQ(recorder.seen[1].caption, "Info");
+        EXPECT_TRUE(recorder.seen[1].style & wxOK);
+        EXPECT_EQ(window->GetClientSize(), wxSize(300, 200));
+        EXPECT_DOUBLE_EQ(window->GetXmin(), 1);
+        EXPECT_DOUBLE_EQ(window->GetXmax(), 2);
+        EXPECT_DOUBLE_EQ(window->GetYmin(), 3);
+        EXPECT_DOUBLE_EQ(window->GetYmax(), 4);
+    }
+    EXPECT_TRUE(wxDirExists(Path("taken.png")));
+    EXPECT_FALSE(wxDirExists(Path("missing")));
 }
 
 TEST_F(PrintingTest, AboutShowsTheSameMessageBoxFromEitherWindow)

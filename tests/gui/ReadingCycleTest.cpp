@@ -3,6 +3,7 @@
 #include "tests/support/GuiTest.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -351,19 +352,6 @@ TEST_F(ReadingTest, SpecificEntriesWinOverCatchAlls)
     EXPECT_EQ(g_skipDisplay, 1);
 }
 
-TEST_F(ReadingTest, MenuItemsWithoutWorkChangeNothing)
-{
-    const auto before = sim::Transfers().size();
-    for (int id : {ID_MENU_VALIDATE_SAMPLE, ID_MENU_VALIDATE_RTC, ID_MENU_VALIDATE_TC, ID_MENU_SET_POPULATION,
-                   ID_MENU_GENERATE_SINGLE, ID_MENU_GENERATE_LOT, ID_MENU_GENERATE_ALL}) {
-        wxCommandEvent ev(wxEVT_MENU, id);
-        frame->ProcessWindowEvent(ev);
-    }
-    EXPECT_EQ(sim::Transfers().size(), before);
-    EXPECT_FALSE(frame->Timer()->IsRunning());
-    EXPECT_FALSE(frame->IsBeingDeleted());
-}
-
 TEST_F(FrameTest, ExitInAPlotWindowClosesTheWholeApplication)
 {
     wxCommandEvent ev(wxEVT_MENU, ID_PLOT_EXIT);
@@ -374,40 +362,185 @@ TEST_F(FrameTest, ExitInAPlotWindowClosesTheWholeApplication)
     frame = nullptr;
 }
 
-TEST_F(FrameTest, PerSensorGettersFindTheirControlsForBothSensors)
+namespace {
+
+// What a getter found: the control's id, or -1 for none, and whether the control
+// is of the type the getter returns (the lookup itself only casts).
+struct Found {
+    int id;
+    bool ofItsType;
+};
+
+template <class T>
+Found Inspect(T* control)
 {
-    for (int s = 0; s < 2; ++s) {
-        const std::vector<wxWindow*> controls = {
-            frame->GetSensorHzLabel(s), frame->GetReferenceHzLabel(s), frame->GetRechargesLabel(s),
-            frame->GetChargeStateButton(s), frame->GetCompensationStateLabel(s),
-            frame->GetRechargeThresholdSpin(s), frame->GetThresholdHzLabel(s), frame->GetRechargeTargetSpin(s),
-            frame->GetTargetHzLabel(s), frame->GetTdivSpin(s), frame->GetChargeModeCombo(s),
-            frame->GetEchCheck(s), frame->GetForcechCheck(s), frame->GetWindowTimeCombo(s),
-            frame->GetTemperatureLabel(s), frame->GetChargeGauge(s), frame->GetSerialLabel(s),
-            frame->GetChipVersionLabel(s), frame->GetSensorCountsLabel(s), frame->GetReferenceCountsLabel(s),
-            frame->GetWindowModeCombo(s), frame->GetKrv21aE9sCheck(s), frame->GetKrv21aNen3vCheck(s),
-            frame->GetKrv21aOutputModeCombo(s), frame->GetRefSpin(s), frame->GetSensCombo(s),
-            frame->GetKrv31aE9sCheck(s), frame->GetKrv31aEpwrCheck(s), frame->GetKrv31aSetSpin(s),
-            frame->GetCompensationCheck(s), frame->GetCompensationModeCombo(s), frame->GetLinearAText(s),
-            frame->GetLinearBText(s), frame->GetSensitivitySpin(s), frame->GetThermometerOffsetSpin(s),
-            frame->GetAveragingCheck(s), frame->GetAverageWindowSpin(s), frame->GetThermometerCheck(s),
-            frame->GetFormulaLabel(s), frame->GetLutText(s), frame->GetZeroOffsetText(s),
-            frame->GetQlmE9sCheck(s), frame->GetQlmSnrfCheck(s), frame->GetQlmNeidcmCheck(s),
-            frame->GetQlmEnoscCheck(s), frame->GetQlmNelfCheck(s), frame->GetQlmEntempCheck(s),
-            frame->GetQlmNebufCheck(s), frame->GetQlmNasnrCheck(s), frame->GetQlmEbwrCheck(s),
-            frame->GetQlmSwsrCheck(s), frame->GetQlmRefSpin(s)};
-        for (size_t i = 0; i < controls.size(); ++i)
-            EXPECT_NE(controls[i], nullptr) << "control " << i << " of sensor " << s;
+    wxWindow* window = control;
+    return {window ? window->GetId() : -1, dynamic_cast<T*>(window) != nullptr};
+}
+
+struct GetterCase {
+    std::function<Found(cMainFrame*, int)> find;
+    int id;          // of sensor 0's control
+    bool perSensor;  // the getter takes the sensor index, which the id adds
+};
+
+template <class T>
+GetterCase Getter(T* (cMainFrame::*get)(int), int base)
+{
+    return {[get](cMainFrame* frame, int s) { return Inspect((frame->*get)(s)); }, base, true};
+}
+
+template <class T>
+GetterCase Getter(T* (cMainFrame::*get)(), int id)
+{
+    return {[get](cMainFrame* frame, int) { return Inspect((frame->*get)()); }, id, false};
+}
+
+} // namespace
+
+// Each getter finds the control of its own id, of the type it returns; a
+// per-sensor getter adds the sensor index to its base.
+TEST_F(FrameTest, GettersFindTheControlsOfTheirIds)
+{
+    using F = cMainFrame;
+    const GetterCase getters[] = {
+        Getter(&F::GetVersionLabel, ID_VERSION_LABEL),
+        Getter(&F::GetStartReadingButton, ID_START_READING),
+        Getter(&F::GetSensorTypeLabel, ID_SENSOR_TYPE_LABEL),
+        Getter(&F::GetBoardStatusLabel, ID_BOARD_STATUS_LABEL),
+        Getter(&F::GetReconnectButton, ID_RECONNECT),
+        Getter(&F::GetDisplayCombo, ID_DISPLAY_COMBO),
+        Getter(&F::GetNotebook, ID_NOTEBOOK),
+        Getter(&F::GetSerialStatusLabel, ID_SERIAL_STATUS_LABEL),
+        Getter(&F::GetReferenceStatusLabel, ID_REFERENCE_STATUS_LABEL),
+        Getter(&F::GetCounterStatusLabel, ID_COUNTER_STATUS_LABEL),
+        Getter(&F::GetSpiStatusLabel, ID_SPI_STATUS_LABEL),
+        Getter(&F::GetSyncConfigCheck, ID_SYNC_CONFIG),
+        Getter(&F::GetChargeAllButton, ID_CHARGE_ALL),
+        Getter(&F::GetForceAllButton, ID_FORCE_ALL),
+        Getter(&F::GetShowPlot1Check, ID_SHOW_PLOT1),
+        Getter(&F::GetShowPlot2Check, ID_SHOW_PLOT2),
+        Getter(&F::GetLogFileText, ID_LOG_FILE_TEXT),
+        Getter(&F::GetLogToFileCheck, ID_LOG_TO_FILE),
+        Getter(&F::GetSystemClkText, ID_SYSTEM_CLK_TEXT),
+        Getter(&F::GetGateTimeSpin, ID_GATE_TIME_SPIN),
+        Getter(&F::GetLogSpeedText, ID_LOG_SPEED_TEXT),
+        Getter(&F::GetLogSpeedAutoCheck, ID_LOG_SPEED_AUTO),
+        Getter(&F::GetSensorHzLabel, ID_SENSOR_HZ),
+        Getter(&F::GetReferenceHzLabel, ID_REFERENCE_HZ),
+        Getter(&F::GetRechargesLabel, ID_RECHARGES),
+        Getter(&F::GetChargeStateButton, ID_CHARGE_STATE),
+        Getter(&F::GetCompensationStateLabel, ID_COMPENSATION_STATE),
+        Getter(&F::GetRechargeThresholdSpin, ID_RECHARGE_THRESHOLD),
+        Getter(&F::GetThresholdHzLabel, ID_THRESHOLD_HZ),
+        Getter(&F::GetRechargeTargetSpin, ID_RECHARGE_TARGET),
+        Getter(&F::GetTargetHzLabel, ID_TARGET_HZ),
+        Getter(&F::GetTdivSpin, ID_TDIV),
+        Getter(&F::GetChargeModeCombo, ID_CHARGE_MODE),
+        Getter(&F::GetEchCheck, ID_ECH),
+        Getter(&F::GetForcechCheck, ID_FORCECH),
+        Getter(&F::GetWindowTimeCombo, ID_WINDOW_TIME),
+        Getter(&F::GetTemperatureLabel, ID_TEMPERATURE),
+        Getter(&F::GetChargeGauge, ID_CHARGE_GAUGE),
+        Getter(&F::GetSerialLabel, ID_SERIAL),
+        Getter(&F::GetChipVersionLabel, ID_CHIP_VERSION),
+        Getter(&F::GetSensorCountsLabel, ID_SENSOR_COUNTS),
+        Getter(&F::GetReferenceCountsLabel, ID_REFERENCE_COUNTS),
+        Getter(&F::GetWindowModeCombo, ID_WINDOW_MODE),
+        Getter(&F::GetKrv21aE9sCheck, ID_KRV21A_E9S),
+        Getter(&F::GetKrv21aSnrfCheck, ID_KRV21A_SNRF),
+        Getter(&F::GetKrv21aNeidcmCheck, ID_KRV21A_NEIDCM),
+        Getter(&F::GetKrv21aEnoscCheck, ID_KRV21A_ENOSC),
+        Getter(&F::GetKrv21aNelfCheck, ID_KRV21A_NELF),
+        Getter(&F::GetKrv21aEntempCheck, ID_KRV21A_ENTEMP),
+        Getter(&F::GetKrv21aNebufCheck, ID_KRV21A_NEBUF),
+        Getter(&F::GetKrv21aNasnrCheck, ID_KRV21A_NASNR),
+        Getter(&F::GetKrv21aEdirtCheck, ID_KRV21A_EDIRT),
+        Getter(&F::GetKrv21aLownCheck, ID_KRV21A_LOWN),
+        Getter(&F::GetKrv21aDanfgCheck, ID_KRV21A_DANFG),
+        Getter(&F::GetKrv21aChfiltCheck, ID_KRV21A_CHFILT),
+        Getter(&F::GetKrv21aMintocCheck, ID_KRV21A_MINTOC),
+        Getter(&F::GetKrv21aStdCheck, ID_KRV21A_STD),
+        Getter(&F::GetKrv21aOutputModeCombo, ID_KRV21A_OUTPUT_MODE),
+        Getter(&F::GetRefSpin, ID_REF),
+        Getter(&F::GetKrv21aSwsnrfCheck, ID_KRV21A_SWSNRF),
+        Getter(&F::GetKrv21aEnitestCheck, ID_KRV21A_ENITEST),
+        Getter(&F::GetKrv21aTzapCheck, ID_KRV21A_TZAP),
+        Getter(&F::GetKrv21aTcntCheck, ID_KRV21A_TCNT),
+        Getter(&F::GetSensCombo, ID_SENS),
+        Getter(&F::GetKrv21aNen3vCheck, ID_KRV21A_NEN3V),
+        Getter(&F::GetQlmE9sCheck, ID_QLM_E9S),
+        Getter(&F::GetQlmSnrfCheck, ID_QLM_SNRF),
+        Getter(&F::GetQlmNeidcmCheck, ID_QLM_NEIDCM),
+        Getter(&F::GetQlmEnoscCheck, ID_QLM_ENOSC),
+        Getter(&F::GetQlmNelfCheck, ID_QLM_NELF),
+        Getter(&F::GetQlmEntempCheck, ID_QLM_ENTEMP),
+        Getter(&F::GetQlmNebufCheck, ID_QLM_NEBUF),
+        Getter(&F::GetQlmNasnrCheck, ID_QLM_NASNR),
+        Getter(&F::GetQlmEbwrCheck, ID_QLM_EBWR),
+        Getter(&F::GetQlmSwsrCheck, ID_QLM_SWSR),
+        Getter(&F::GetQlmRefSpin, ID_QLM_REF),
+        Getter(&F::GetKrv31aE9sCheck, ID_KRV31A_E9S),
+        Getter(&F::GetKrv31aSnrfCheck, ID_KRV31A_SNRF),
+        Getter(&F::GetKrv31aNeidcmCheck, ID_KRV31A_NEIDCM),
+        Getter(&F::GetKrv31aEnoscCheck, ID_KRV31A_ENOSC),
+        Getter(&F::GetKrv31aNelfCheck, ID_KRV31A_NELF),
+        Getter(&F::GetKrv31aEntempCheck, ID_KRV31A_ENTEMP),
+        Getter(&F::GetKrv31aNebufCheck, ID_KRV31A_NEBUF),
+        Getter(&F::GetKrv31aNasnrCheck, ID_KRV31A_NASNR),
+        Getter(&F::GetKrv31aEdirtCheck, ID_KRV31A_EDIRT),
+        Getter(&F::GetKrv31aLownCheck, ID_KRV31A_LOWN),
+        Getter(&F::GetKrv31aMintocCheck, ID_KRV31A_MINTOC),
+        Getter(&F::GetKrv31aE2vCheck, ID_KRV31A_E2V),
+        Getter(&F::GetKrv31aEnmcCheck, ID_KRV31A_ENMC),
+        Getter(&F::GetKrv31aEawrCheck, ID_KRV31A_EAWR),
+        Getter(&F::GetKrv31aEvbchpCheck, ID_KRV31A_EVBCHP),
+        Getter(&F::GetKrv31aNchpCheck, ID_KRV31A_NCHP),
+        Getter(&F::GetKrv31aEndchCheck, ID_KRV31A_ENDCH),
+        Getter(&F::GetKrv31aFchCheck, ID_KRV31A_FCH),
+        Getter(&F::GetKrv31aEpwrCheck, ID_KRV31A_EPWR),
+        Getter(&F::GetKrv31aSetSpin, ID_KRV31A_SET),
+        Getter(&F::GetCompensationCheck, ID_COMPENSATION),
+        Getter(&F::GetCompensationModeCombo, ID_COMPENSATION_MODE),
+        Getter(&F::GetLinearAText, ID_LINEAR_A),
+        Getter(&F::GetLinearBText, ID_LINEAR_B),
+        Getter(&F::GetSensitivitySpin, ID_SENSITIVITY),
+        Getter(&F::GetThermometerOffsetSpin, ID_THERMOMETER_OFFSET),
+        Getter(&F::GetAveragingCheck, ID_AVERAGING),
+        Getter(&F::GetAverageWindowSpin, ID_AVERAGE_WINDOW),
+        Getter(&F::GetThermometerCheck, ID_THERMOMETER),
+        Getter(&F::GetFormulaLabel, ID_FORMULA_LABEL),
+        Getter(&F::GetLutText, ID_LUT_TEXT),
+        Getter(&F::GetZeroOffsetText, ID_ZERO_OFFSET),
+        Getter(&F::GetManualSelectionCheck, ID_MANUAL_SELECTION),
+        Getter(&F::GetManualSnSpin, ID_MANUAL_SN_SPIN),
+        Getter(&F::GetCustomerText, ID_CUSTOMER_TEXT),
+        Getter(&F::GetOperatorText, ID_OPERATOR_TEXT),
+        Getter(&F::GetCommentText, ID_COMMENT_TEXT),
+        Getter(&F::GetProgramZapButton, ID_PROGRAM_ZAP),
+        Getter(&F::GetZapLogText, ID_ZAP_LOG_TEXT),
+        Getter(&F::GetPx4410E16n1Check, ID_PX4410_E16N1),
+        Getter(&F::GetPx4410EglobCheck, ID_PX4410_EGLOB),
+        Getter(&F::GetPx4410NstbyCheck, ID_PX4410_NSTBY),
+        Getter(&F::GetPx4410WindowTimeCombo, ID_PX4410_WINDOW_TIME),
+        Getter(&F::GetPx4410TkrSpin, ID_PX4410_TKR),
+        Getter(&F::GetPx4410TkSpin, ID_PX4410_TK),
+        Getter(&F::GetPx4410RowhnlCheck, ID_PX4410_ROWHNL),
+        Getter(&F::GetPx4410EcolSpin, ID_PX4410_ECOL),
+        Getter(&F::GetPx4410EgrpSpin, ID_PX4410_EGRP),
+        Getter(&F::GetPx4410EnvbCheck, ID_PX4410_ENVB),
+        Getter(&F::GetPx4410Start1to15Button, ID_PX4410_START_1_TO_15),
+        Getter(&F::GetPx4410Start0Button, ID_PX4410_START_0),
+        Getter(&F::GetDataMatrixList, ID_DATA_MATRIX_LIST),
+        Getter(&F::GetProcedureRadio, ID_PROCEDURE_RADIO),
+    };
+    for (const GetterCase& getter : getters) {
+        for (int s = 0; s < (getter.perSensor ? kSensorCount : 1); ++s) {
+            const Found found = getter.find(frame, s);
+            EXPECT_EQ(found.id, getter.id + s) << "getter of id " << getter.id << ", sensor " << s;
+            EXPECT_TRUE(found.ofItsType) << "getter of id " << getter.id << ", sensor " << s;
+        }
     }
-    EXPECT_NE(frame->GetDataMatrixList(), nullptr);
-    EXPECT_NE(frame->GetProcedureRadio(), nullptr);
-    const std::vector<wxWindow*> testChipControls = {
-        frame->GetPx4410E16n1Check(), frame->GetPx4410EglobCheck(), frame->GetPx4410NstbyCheck(),
-        frame->GetPx4410WindowTimeCombo(), frame->GetPx4410TkrSpin(), frame->GetPx4410TkSpin(),
-        frame->GetPx4410RowhnlCheck(), frame->GetPx4410EcolSpin(), frame->GetPx4410EgrpSpin(),
-        frame->GetPx4410EnvbCheck(), frame->GetPx4410Start1to15Button(), frame->GetPx4410Start0Button()};
-    for (size_t i = 0; i < testChipControls.size(); ++i)
-        EXPECT_NE(testChipControls[i], nullptr) << "test-chip control " << i;
 }
 
 // A tick's own reading of the flag lets nothing in between; from a nested event

@@ -17,6 +17,7 @@ TEST_F(FrameTest, FrameFitsTheMainPanelAndCarriesItsIcon)
     wxWindow* panel = frame->GetChildren().GetFirst()->GetData();
     EXPECT_EQ(panel->GetName(), "panel");
     ASSERT_NE(panel->GetSizer(), nullptr);
+    ASSERT_TRUE(ScreenHolds(frame->ClientToWindowSize(panel->GetSizer()->GetMinSize())));
     EXPECT_EQ(frame->GetClientSize(), panel->GetSizer()->GetMinSize());
     EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), 1);
     EXPECT_EQ(frame->GetStatusBar()->GetId(), 0);

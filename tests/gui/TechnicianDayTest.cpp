@@ -42,6 +42,11 @@ struct Day {
     const char* suffix;
     uint32_t proposed[2];
     const char* chip;
+    // What "Auto target" puts into registers 9 (TARG), 0x0A (THRES) and 0x0B
+    // (TDIV) from each sensor's reference count over the 250 ms gate.
+    uint8_t autoTarget[2];
+    uint8_t autoThreshold[2];
+    uint8_t autoTdiv;
 };
 
 // Names the day in test listings instead of its bytes.
@@ -50,11 +55,21 @@ void PrintTo(const Day& day, std::ostream* out)
     *out << day.chip;
 }
 
+// "Auto target" by hand: the references of 50000 and 48000 Hz count about 12500
+// and 12000 over the 250 ms gate, and 20000 Hz over that gate is 5000 counts.
+// - KRV-21A: below 32000 counts, so TDIV 3 and 128 counts a unit: 97 and 93 whole
+//   units (12416 and 11904 counts), targets 98 and 94, thresholds
+//   trunc(97 - 5000 / 128) = 57 and trunc(93 - 39.06) = 53; register 0x0B was 0x42.
+// - KRV-31A: below 31700 counts, so TDIV 1 and 1024 counts a unit: 12 units
+//   (12288) is the nearest to both counts, threshold trunc(12 - 5000 / 1024) = 7;
+//   the top bits of registers 9 and 0x0A were clear, register 0x0B was 0xC8.
 const Day kDays[] = {
     {"Krv21a", sim::ChipKind::KRV21A, "KRV21A_COMP_FILE", "KRV21A_SN_FILE",
-     "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", "_21A", {1201, 1202}, "KRV-21A"},
+     "1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", "_21A", {1201, 1202}, "KRV-21A",
+     {98, 94}, {57, 53}, 0x43},
     {"Krv31a", sim::ChipKind::KRV31A, "KRV31A_COMP_FILE", "KRV31A_SN_FILE",
-     "383;2020-09-30 - 14:05:09;KRV-31A;253;Qzd;QVR;No comment", "_31A", {512, 513}, "KRV-31A"},
+     "383;2020-09-30 - 14:05:09;KRV-31A;253;Qzd;QVR;No comment", "_31A", {512, 513}, "KRV-31A",
+     {12, 12}, {7, 7}, 0xC9},
 };
 
 std::string CompensationText(const Day& day)
@@ -201,9 +216,10 @@ TEST_P(TechnicianDayTest, FilesOfTheDayReadBackAsTheLabExpects)
     Click(frame->FindWindow(ID_AUTO_TARGET));
     Ticks(3);
     for (int s = 0; s < kSensorCount; ++s) {
-        EXPECT_EQ(sim::Register(s, 0x09), g_regImage[s][0x09]) << s;
-        EXPECT_EQ(sim::Register(s, 0x0A), g_regImage[s][0x0A]) << s;
-        EXPECT_EQ(frame->GetRechargeTargetSpin(s)->GetValue(), g_regImage[s][0x09]) << s;
+        EXPECT_EQ(sim::Register(s, 0x09), day.autoTarget[s]) << s;
+        EXPECT_EQ(sim::Register(s, 0x0A), day.autoThreshold[s]) << s;
+        EXPECT_EQ(sim::Register(s, 0x0B), day.autoTdiv) << s;
+        EXPECT_EQ(frame->GetRechargeTargetSpin(s)->GetValue(), day.autoTarget[s]) << s;
     }
     EXPECT_EQ(frame->GetSpiStatusLabel()->GetLabel(), "SPI communication OK");
 

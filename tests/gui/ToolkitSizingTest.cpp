@@ -3,6 +3,7 @@
 // longest choice), GTK must find nothing to complain about on the console, and
 // the main window must fit a 1920 x 1080 screen.
 #include "tests/support/GuiTest.h"
+#include "tests/support/Joined.h"
 
 #include <functional>
 #include <string>
@@ -24,14 +25,6 @@ void Settle()
         wxYield();
         wxMilliSleep(10);
     }
-}
-
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string all;
-    for (const std::string& line : lines)
-        all += "\n  " + line;
-    return all;
 }
 
 // Every control below `root`, other top-level windows left out. A notebook's
@@ -161,7 +154,9 @@ TEST(ToolkitPagesTest, AllSevenPagesShowTheirWholeContentQuietly)
     auto* frame = new wxFrame(nullptr, wxID_ANY, "pages");
     auto* panel = new wxPanel(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                               wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
-    CreateMainPanel(panel, true, true)->Fit(frame);
+    wxSizer* sizer = CreateMainPanel(panel, true, true);
+    ASSERT_TRUE(ScreenHolds(frame->ClientToWindowSize(sizer->GetMinSize())));
+    sizer->Fit(frame);
     frame->Show();
     layout::RefitShownPanel(panel, frame);   // as the main window does when first shown
     Settle();

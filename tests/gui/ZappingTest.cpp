@@ -47,6 +47,83 @@ PinCounts CountPins()
     return counts;
 }
 
+// The clock (A bit 0) and zap (A bit 1) lines through each programming session,
+// one character per change of level: '.' both low, 'c' clock high, 'z' zap line
+// high, '#' both high. A session runs from the rising edge of B bit 7 that follows
+// the write of TZAP into the zap-control register (0x14) to its next falling edge.
+// Where a zap pulse is followed by a clock, `zapToClockMs` gets the time between.
+std::vector<std::string> SessionPinPatterns(std::vector<double>* zapToClockMs = nullptr)
+{
+    const std::vector<uint8_t> kTzapWrite = {0x11, 0x01, 0x00, 0x54, 0x02};
+    std::vector<std::string> sessions;
+    bool armed = false;
+    bool inSession = false;
+    int b7 = -1;   // unknown until channel B sets it
+    double zapMs = -1.0;
+    for (const sim::Transfer& t : sim::Transfers()) {
+        if (!t.write)
+            continue;
+        const std::vector<uint8_t>& w = t.bytes;
+        if (t.channel == 1) {
+            for (size_t i = 0; i + 3 <= w.size(); i += 3) {
+                if (w[i] != 0x80)
+                    continue;
+                const int high = (w[i + 1] & 0x80) ? 1 : 0;
+                if (high && b7 == 0 && armed) {
+                    sessions.emplace_back();
+                    inSession = true;
+                    armed = false;
+                } else if (!high && b7 == 1) {
+                    inSession = false;
+                }
+                b7 = high;
+            }
+            continue;
+        }
+        if (std::search(w.begin(), w.end(), kTzapWrite.begin(), kTzapWrite.end()) != w.end()) {
+            armed = true;
+            continue;
+        }
+        if (!inSession)
+            continue;
+        if (w.size() % 3 != 0) {
+            ADD_FAILURE() << "a transfer on channel A in a session that is not GPIO alone";
+            continue;
+        }
+        for (size_t i = 0; i < w.size(); i += 3) {
+            if (w[i] != 0x80) {
+                ADD_FAILURE() << "command " << int(w[i]) << " on channel A in a session";
+                continue;
+            }
+            EXPECT_EQ(w[i + 2] & 0x03, 0x03) << "clock and zap lines are outputs";
+            const bool clock = w[i + 1] & 0x01;
+            const bool zap = w[i + 1] & 0x02;
+            const char level = clock && zap ? '#' : clock ? 'c' : zap ? 'z' : '.';
+            std::string& pattern = sessions.back();
+            if (!pattern.empty() && pattern.back() == level)
+                continue;
+            if (level == 'z')
+                zapMs = t.timeMs;
+            if (level == 'c' && zapMs >= 0.0) {
+                if (zapToClockMs)
+                    zapToClockMs->push_back(t.timeMs - zapMs);
+                zapMs = -1.0;
+            }
+            pattern += level;
+        }
+    }
+    return sessions;
+}
+
+std::string WithoutBlanks(const std::string& text)
+{
+    std::string result;
+    for (char c : text)
+        if (c != ' ')
+            result += c;
+    return result;
+}
+
 } // namespace
 
 class ZappingTest : public FrameTest {
@@ -355,44 +432,117 @@ TEST_F(ZappingTest, ARecordThatCannotBeWrittenAfterBurningIsReportedWithItsLines
     EXPECT_EQ(sim::Serial(0), 1201u);
 }
 
-TEST_F(ZappingTest, RefusedProposalsProposeNothingAndEnableNothing)
+TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
 {
-    struct Case { const char* name; std::string bytes; const char* message; };
-    const Case cases[] = {
-        {"wrong key line", std::string("KRV31A_SN_FILE\r\n") + kRecord1200 + "\r\n",
-         "File not recognized!! Can't propose serial numbers!"},
-        {"empty file", "", "File not recognized!! Can't propose serial numbers!"},
-        {"beyond 24 bits", "KRV21A_SN_FILE\r\n16777214\r\n", nullptr},
+    const char kNotRecognized[] = "File not recognized!! Can't propose serial numbers!";
+    struct Case {
+        const char* name;
+        void (*prepare)(const fs::path& other);   // what is chosen the second time
+        int answer;
+        const char* message;                       // nullptr: no message at all
     };
-    Start(sim::ChipKind::KRV21A);
+    const Case cases[] = {
+        {"wrong key line",
+         [](const fs::path& f) { WriteAll(f, std::string("KRV31A_SN_FILE\r\n") + kRecord1200 + "\r\n"); }, wxID_OK,
+         kNotRecognized},
+        {"empty file", [](const fs::path& f) { WriteAll(f, ""); }, wxID_OK, kNotRecognized},
+        {"a folder, which cannot be read", [](const fs::path& f) { fs::create_directory(f); }, wxID_OK, kNotRecognized},
+        {"beyond 24 bits", [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n16777214;x\r\n"); }, wxID_OK,
+         "The next serial numbers after 16777214 do not fit 24 bits (largest 16777215)!! "
+         "Can't propose serial numbers!"},
+        {"last line without a number",
+         [](const fs::path& f) { WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\nx;y\r\n\r\n"); },
+         wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
+        {"dialog cancelled", [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n"); }, wxID_CANCEL, nullptr},
+    };
+    const std::string firstBytes = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    const fs::path other = dir / "other.txt";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        g_sensor[0].proposedSerial = 11;
-        g_sensor[1].proposedSerial = 12;
-        WriteAll(snFile, c.bytes);
-        dialogs.texts.clear();
-        dialogs.captions.clear();
-        Propose(snFile);
-        ASSERT_EQ(dialogs.texts.size(), 2u);
-        if (c.message) {
-            EXPECT_EQ(dialogs.texts[1], c.message);
-        } else {
-            EXPECT_NE(dialogs.texts[1].find("24 bits"), std::string::npos) << dialogs.texts[1];
-        }
-        EXPECT_EQ(dialogs.captions[1], "Info");
-        EXPECT_EQ(g_snFilePath, snFile.string());
-        EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
-        EXPECT_EQ(frame->GetZapLogText()->GetValue(), "");
-        EXPECT_EQ(g_sensor[0].proposedSerial, 11u);
-        EXPECT_EQ(g_sensor[1].proposedSerial, 12u);
-    }
+        for (bool earlier : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (earlier ? ", after a proposal" : ", first proposal"));
+            Rebuild();
+            fs::remove_all(other);
+            Start(sim::ChipKind::KRV21A);
+            WriteAll(snFile, firstBytes);
+            if (earlier) {
+                Propose(snFile);
+                ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+            }
+            c.prepare(other);
+            const std::string otherBytes = fs::is_regular_file(other) ? ReadAll(other) : std::string();
 
-    // A cancelled dialog changes nothing at all.
-    g_snFilePath = "/earlier/SN.txt";
-    dialogs.answer = wxID_CANCEL;
+            dialogs.texts.clear();
+            dialogs.captions.clear();
+            dialogs.answer = c.answer;
+            Propose(other);
+            dialogs.answer = wxID_OK;
+            if (c.message) {
+                // The file dialog, then the message.
+                EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Choose a file to open", c.message}));
+                EXPECT_EQ(dialogs.captions.back(), "Info");
+                EXPECT_EQ(g_snFilePath, other.string());
+                EXPECT_EQ(frame->GetZapLogText()->GetValue(), "");
+            } else {
+                EXPECT_EQ(dialogs.texts.size(), 1u);
+                EXPECT_EQ(g_snFilePath, earlier ? snFile.string() : std::string());
+            }
+            EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+
+            // "Manual selection" still enables the button, but nothing is burned:
+            // neither the numbers of the first file nor 0 from no proposal at all.
+            Click(frame->GetManualSelectionCheck());
+            ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+            ProgramZap();
+            ASSERT_FALSE(dialogs.texts.empty());
+            EXPECT_EQ(dialogs.texts.size(), 1u);
+            const std::string& refusal = dialogs.texts[0];
+            EXPECT_EQ(refusal.rfind("Can't program ZAP!! No serial numbers have been proposed from ", 0), 0u) << refusal;
+            EXPECT_NE(refusal.find("Nothing was programmed."), std::string::npos) << refusal;
+            EXPECT_EQ(dialogs.captions[0], "ZAPPING procedure");
+            EXPECT_TRUE(sim::Transfers().empty()) << "the chips were not touched";
+            EXPECT_EQ(sim::Serial(0), kBlank);
+            EXPECT_EQ(sim::Serial(1), kBlank);
+            EXPECT_EQ(ReadAll(snFile), firstBytes);
+            if (fs::is_regular_file(other)) {
+                EXPECT_EQ(ReadAll(other), otherBytes);
+            }
+        }
+    }
+}
+
+TEST_F(ZappingTest, ManualSelectionProgramsTheSameNumbersAgainIntoTheSameFile)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    WriteAll(snFile, before);
     Propose(snFile);
-    EXPECT_EQ(g_snFilePath, "/earlier/SN.txt");
+    ProgramZap();
+    ASSERT_EQ(dialogs.texts.back(), "ZAPPING completed");
     EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+
+    Click(frame->GetManualSelectionCheck());
+    ProgramZap();
+    EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 4u);
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(lines[i].rfind(i % 2 == 0 ? "1201;" : "1202;", 0), 0u) << lines[i];
+}
+
+TEST_F(ZappingTest, EmptyLinesAtTheEndOfTheFileAreNoRecord)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n\r\n\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+    EXPECT_EQ(g_sensor[0].proposedSerial, 1201u);
+    EXPECT_EQ(g_sensor[1].proposedSerial, 1202u);
+    ProgramZap();
+    EXPECT_EQ(sim::Serial(0), 1201u);
+    EXPECT_EQ(sim::Serial(1), 1202u);
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("1201;", 0), 0u) << lines[0];
 }
 
 TEST_F(ZappingTest, FileDialogOpensInTheKindsFolderOnTheProductionDrive)
@@ -455,4 +605,49 @@ TEST_F(ZappingTest, ManualSelectionEnablesProgrammingAndTouchesNoChip)
     EXPECT_FALSE(frame->GetManualSelectionCheck()->GetValue());
     EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
     EXPECT_TRUE(sim::Transfers().empty());
+}
+
+TEST_F(ZappingTest, OneNumberBurnsWithTheExactPinPatternOfEachChipModel)
+{
+    // 0x123456 goes in as byte 0x56, then 0x34, then 0x12, each from bit 7 down.
+    // A 0 bit is a zap pulse (zap line up and down) and then a clock pulse (clock
+    // up and down): "z.c."; a 1 bit is the clock pulse alone: "c.". KRV-21A takes
+    // one clock of its own before each byte. Both lines start low.
+    struct Case {
+        sim::ChipKind kind;
+        const char* key;
+        std::string pattern;
+    };
+    const Case cases[] = {
+        {sim::ChipKind::KRV31A, "KRV31A_SN_FILE",
+         std::string(".")
+             + "z.c. c. z.c. c. z.c. c. c. z.c."      // 0x56 = 0101 0110
+             + "z.c. z.c. c. c. z.c. c. z.c. z.c."    // 0x34 = 0011 0100
+             + "z.c. z.c. z.c. c. z.c. z.c. c. z.c."},  // 0x12 = 0001 0010
+        {sim::ChipKind::KRV21A, "KRV21A_SN_FILE",
+         std::string(".")
+             + "c.  z.c. c. z.c. c. z.c. c. c. z.c."
+             + "c.  z.c. z.c. c. c. z.c. c. z.c. z.c."
+             + "c.  z.c. z.c. z.c. c. z.c. z.c. c. z.c."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        Rebuild();
+        Start(c.kind);
+        g_sensor[1].populated = 0;
+        WriteAll(snFile, std::string(c.key) + "\r\n1193045;2020-09-30 - 14:05:09;x;0;a;b;c\r\n");   // 0x123455
+        Propose(snFile);
+        ASSERT_EQ(g_sensor[0].proposedSerial, 0x123456u);
+
+        ProgramZap();
+        std::vector<double> zapToClockMs;
+        const std::vector<std::string> sessions = SessionPinPatterns(&zapToClockMs);
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0], WithoutBlanks(c.pattern));
+        // Fifteen 0 bits, each zap pulse given 1 ms before its clock.
+        ASSERT_EQ(zapToClockMs.size(), 15u);
+        for (double ms : zapToClockMs)
+            EXPECT_GE(ms, 1.0);
+        EXPECT_EQ(sim::Serial(0), 0x123456u);
+    }
 }

@@ -45,6 +45,11 @@ private:
     std::vector<std::pair<std::string, unsigned>> m_handlers;
 };
 
+// Whether the screen holds a window of `size` whole. A test whose checks need
+// that asserts it first, so on a smaller screen it fails saying what it needs
+// rather than on what a squeezed window shows.
+::testing::AssertionResult ScreenHolds(const wxSize& size);
+
 // Resets every global of the measurement state to its start value.
 void ResetMeasurementState();
 

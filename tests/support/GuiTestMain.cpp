@@ -9,6 +9,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include "frame/App.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
 
@@ -69,6 +70,17 @@ ToolkitLogRecorder::~ToolkitLogRecorder()
         g_log_remove_handler(domain.c_str(), id);
 }
 
+::testing::AssertionResult ScreenHolds(const wxSize& size)
+{
+    const wxRect screen = wxGetClientDisplayRect();
+    if (size.x <= screen.width && size.y <= screen.height)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "this test needs a screen that holds a " << size.x << " x " << size.y
+           << " window whole, and the screen here is " << screen.width << " x " << screen.height
+           << "; run it as the test script does, under a 1600 x 1200 Xvfb";
+}
+
 void ResetMeasurementState()
 {
     for (auto& s : g_sensor) s = sSensor{};
@@ -87,6 +99,7 @@ void ResetMeasurementState()
     g_logPath.clear();
     g_compLogPath.clear();
     g_snFilePath.clear();
+    g_snProposalPath.clear();
     for (auto* v : {&g_plotSensor1X, &g_plotSensor1Y, &g_plotReference1X, &g_plotReference1Y,
                     &g_plotDiff1X, &g_plotDiff1Y, &g_plotAverageX, &g_plotAverageY,
                     &g_plotSensor2X, &g_plotSensor2Y, &g_plotReference2X, &g_plotReference2Y,
@@ -219,6 +232,7 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();   // test discovery needs no display
     setenv("KORVA_USB", "simulated", 0);
+    SetToolkitDefaults();   // the toolkit starts as in the program
     g_log_set_writer_func(FailOnToolkitProblem, nullptr, nullptr);
     wxApp::SetInstance(new TestApp());
     if (!wxEntryStart(argc, argv)) {

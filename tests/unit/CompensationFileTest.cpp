@@ -13,8 +13,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "common/LeadingNumber.h"
 #include "frame/Conversion.h"
 #include "production/CompensationFile.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +68,28 @@ std::string Build(const FileParts& p)
 
 sCompensationData Parse(const std::string& text, const char* key = kCompFileKey21A)
 {
-    const sTextFile file = DecodeTextFile(text);
-    return ParseCompensationFile(file.lines, key, kPair);
+    return ParseCompensationFile(DecodeTextFile(text).text, key, kPair);
+}
+
+// Every line of a text as the reader takes it, with the line end it had.
+struct Line {
+    std::string text;
+    std::string end;
+};
+
+std::vector<Line> Lines(const std::string& text)
+{
+    std::vector<Line> lines;
+    cLineReader reader(text);
+    for (std::string line = reader.FirstLine(); !reader.Eof(); line = reader.NextLine())
+        lines.push_back({line, text.substr(reader.LineEnd(), reader.NextBegin() - reader.LineEnd())});
+    return lines;
 }
 
 std::vector<std::string> Texts(const std::string& bytes)
 {
     std::vector<std::string> texts;
-    for (const sTextLine& line : DecodeTextFile(bytes).lines)
+    for (const Line& line : Lines(DecodeTextFile(bytes).text))
         texts.push_back(line.text);
     return texts;
 }
@@ -83,7 +99,7 @@ std::vector<std::string> Texts(const std::string& bytes)
 TEST(CompensationLineReader, LastLineIsReadAndEndYieldsEmptyLines)
 {
     const sTextFile file = DecodeTextFile("first\nmiddle\nlast");
-    cLineReader reader(file.lines);
+    cLineReader reader(file.text);
     EXPECT_EQ(reader.FirstLine(), "first");
     EXPECT_EQ(reader.NextLine(), "middle");
     EXPECT_EQ(reader.NextLine(), "last");
@@ -93,15 +109,14 @@ TEST(CompensationLineReader, LastLineIsReadAndEndYieldsEmptyLines)
     EXPECT_EQ(reader.NextLine(), "");
     EXPECT_TRUE(reader.Eof());
 
-    cLineReader search(file.lines);
+    cLineReader search(file.text);
     search.FirstLine();
     EXPECT_TRUE(search.FindSection("last"));   // a marker on the last line counts
-    cLineReader missing(file.lines);
+    cLineReader missing(file.text);
     missing.FirstLine();
     EXPECT_FALSE(missing.FindSection("first"));   // the search starts after line 1
 
-    const std::vector<sTextLine> none;
-    cLineReader empty(none);
+    cLineReader empty("");
     EXPECT_EQ(empty.FirstLine(), "");
     EXPECT_TRUE(empty.Eof());
 }
@@ -139,38 +154,21 @@ TEST(CompensationTextDecoding, LineEndsMarksAndBytesThatDoNotDecode)
         EXPECT_EQ(Texts(c.bytes), c.lines) << c.name;
     }
 
-    const sTextFile ends = DecodeTextFile("a\rb\nc\r\nd");
-    ASSERT_EQ(ends.lines.size(), 4u);
-    EXPECT_EQ(ends.lines[0].end, "\r");
-    EXPECT_EQ(ends.lines[1].end, "\n");
-    EXPECT_EQ(ends.lines[2].end, "\r\n");
-    EXPECT_EQ(ends.lines[3].end, "");
+    const std::vector<Line> ends = Lines(DecodeTextFile("a\rb\nc\r\nd").text);
+    ASSERT_EQ(ends.size(), 4u);
+    EXPECT_EQ(ends[0].end, "\r");
+    EXPECT_EQ(ends[1].end, "\n");
+    EXPECT_EQ(ends[2].end, "\r\n");
+    EXPECT_EQ(ends[3].end, "");
 }
 
-TEST(CompensationNumbers, FieldsReadUpToTheirFault)
+TEST(CompensationFields, EveryCommaStartsAField)
 {
     const std::string line = "a,,c, 4 ";
     EXPECT_EQ(CommaField(line, 0), "a");
     EXPECT_EQ(CommaField(line, 1), "");
     EXPECT_EQ(CommaField(line, 3), " 4 ");
     EXPECT_EQ(CommaField(line, 4), "");
-
-    const struct { const char* text; uint32_t value; } unsignedCases[] = {
-        {"123.0", 123}, {"  42x", 42}, {"\t7", 7}, {"-3", 0xFFFFFFFDu}, {"", 0}, {"abc", 0},
-        {"-", 0}, {"4294967295", 4294967295u}, {"99999999999999999999", 4294967295u},
-    };
-    for (const auto& c : unsignedCases)
-        EXPECT_EQ(ReadUnsignedField(c.text), c.value) << c.text;
-    EXPECT_EQ(static_cast<int32_t>(ReadUnsignedField("-3")), -3);
-
-    const struct { const char* text; double value; } realCases[] = {
-        {"412.9", 412.9}, {" -2.5", -2.5}, {"1.5e3 Hz", 1500.0}, {"2E-2", 0.02}, {"1e", 1.0},
-        {"1e+", 1.0}, {".5", 0.5}, {"5.", 5.0}, {".", 0.0}, {"", 0.0}, {"x1", 0.0},
-        {"0x10", 0.0}, {"nan", 0.0}, {"inf", 0.0}, {"-infinity", 0.0}, {"1e999", 0.0},
-        {"-1e999", 0.0}, {"1e-999", 0.0}, {"1,5", 1.0},
-    };
-    for (const auto& c : realCases)
-        EXPECT_DOUBLE_EQ(ReadRealField(c.text), c.value) << c.text;
 }
 
 TEST(CompensationParser, CompleteFileGivesEveryValue)
@@ -318,7 +316,7 @@ TEST(CompensationParser, FileEndingEarlyReadsMissingLinesAsEmpty)
     // Sensor 2's serial number 0 matches the empty field of a missing data line.
     const uint32_t zeroPair[2] = {0, 0};
     const sTextFile ended = DecodeTextFile("KRV21A_COMP_FILE\n0,1\n#GENERAL\nheader");
-    const sCompensationData data = ParseCompensationFile(ended.lines, kCompFileKey21A, zeroPair);
+    const sCompensationData data = ParseCompensationFile(ended.text, kCompFileKey21A, zeroPair);
     EXPECT_EQ(data.end, eCompLoadEnd::NoSetToZero);
     EXPECT_EQ(data.generalStored, 2);
     EXPECT_EQ(data.sensor[0].hzPerRad, 0.0);
@@ -408,13 +406,13 @@ TEST(ZeroOffsets, RewriteReplacesOnlyTheDataLine)
     };
     for (const Case& c : cases) {
         const sTextFile file = DecodeTextFile(c.before);
-        const sZeroSave save = RewriteZeroOffsets(file.lines, kCompFileKey21A, kPair, 0.53, -0.21);
+        const sZeroSave save = RewriteZeroOffsets(file.text, kCompFileKey21A, kPair, 0.53, -0.21);
         EXPECT_EQ(save.end, c.end) << c.name;
         EXPECT_EQ(save.content, c.after) << c.name;
         if (save.end == eZeroSaveEnd::Rewritten) {
             // What was written loads back with the new offsets.
             const sTextFile again = DecodeTextFile(save.content);
-            cLineReader reader(again.lines);
+            cLineReader reader(again.text);
             reader.FirstLine();
             ASSERT_TRUE(reader.FindSection("#SET TO ZERO")) << c.name;
             reader.NextLine();
@@ -429,58 +427,30 @@ TEST(ZeroOffsets, RewriteReplacesOnlyTheDataLine)
         utf16 += '\0';
     }
     const sZeroSave converted =
-        RewriteZeroOffsets(DecodeTextFile(utf16).lines, kCompFileKey21A, kPair, 0.53, -0.21);
+        RewriteZeroOffsets(DecodeTextFile(utf16).text, kCompFileKey21A, kPair, 0.53, -0.21);
     EXPECT_EQ(converted.content, head + "#SET TO ZERO\nOFF\n" + line);
 
     // A first line that begins with U+FEFF after the mark keeps that character:
     // rewritten and read again, every line reads as before.
     const std::string marks = "\xEF\xBB\xBF\xEF\xBB\xBF";
     const sTextFile doubled = DecodeTextFile(marks + head + "#SET TO ZERO\nOFF\n1,1\n");
-    const sZeroSave kept = RewriteZeroOffsets(doubled.lines, nullptr, kPair, 0.53, -0.21);
+    const sZeroSave kept = RewriteZeroOffsets(doubled.text, nullptr, kPair, 0.53, -0.21);
     ASSERT_EQ(kept.end, eZeroSaveEnd::Rewritten);
     const sTextFile reread = DecodeTextFile(kept.content);
-    ASSERT_EQ(reread.lines.size(), doubled.lines.size());
-    EXPECT_EQ(reread.lines[0].text, doubled.lines[0].text);
+    ASSERT_EQ(Lines(reread.text).size(), Lines(doubled.text).size());
+    EXPECT_EQ(Lines(reread.text)[0].text, Lines(doubled.text)[0].text);
 }
 
-class ReplaceFileTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-comp-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(dir, fs::perms::owner_all);
-        std::error_code ignored;
-        fs::remove_all(dir, ignored);
-    }
-    static std::string Read(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
-    static void Write(const fs::path& path, const std::string& text)
-    {
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    size_t Entries() const
-    {
-        return static_cast<size_t>(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
-    }
-    fs::path dir;
-};
+class ReplaceFileTest : public TempFolderTest {};
 
 TEST_F(ReplaceFileTest, NewContentTakesThePlaceOfTheOldWithItsPermissions)
 {
     const fs::path file = dir / "COMP_KRV_1200.txt";
-    Write(file, "old\r\n");
+    WriteAll(file, "old\r\n");
     ASSERT_EQ(chmod(file.c_str(), 0640), 0);
     std::string error;
-    ASSERT_TRUE(ReplaceFileContent(file.string(), "new\r\n", error)) << error;
-    EXPECT_EQ(Read(file), "new\r\n");
+    ASSERT_EQ(ReplaceFileContent(file.string(), "new\r\n", error), eReplaceEnd::Replaced) << error;
+    EXPECT_EQ(ReadAll(file), "new\r\n");
     struct stat st{};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
@@ -493,27 +463,34 @@ TEST_F(ReplaceFileTest, TemporaryFileFailureLeavesTheOldFileByteForByte)
 
     // A name too long for the temporary file beside it fails for every user.
     const fs::path longName = dir / (std::string(248, 'C') + ".txt");
-    Write(longName, old);
+    WriteAll(longName, old);
     std::string error;
-    EXPECT_FALSE(ReplaceFileContent(longName.string(), "new", error));
+    EXPECT_EQ(ReplaceFileContent(longName.string(), "new", error), eReplaceEnd::Unchanged);
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(Read(longName), old);
+    EXPECT_EQ(ReadAll(longName), old);
     EXPECT_EQ(Entries(), 1u);
 }
 
 TEST_F(ReplaceFileTest, ReadOnlyFolderLeavesTheOldFileByteForByte)
 {
     const std::string old = "KRV21A_COMP_FILE\r\nkept\rexactly\n";
-    // An administrator's rights pass through a read-only folder; there the case says nothing.
+    // The file itself may be written: only the folder refuses the new one.
     const fs::path file = dir / "COMP_KRV_1200.txt";
-    Write(file, old);
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    if (access(dir.c_str(), W_OK) == 0)
-        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    WriteAll(file, old);
+    fs::permissions(file, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                             | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     std::string error;
-    EXPECT_FALSE(ReplaceFileContent(file.string(), "new", error));
+    eReplaceEnd end = eReplaceEnd::Replaced;
+    {
+        UnprivilegedFileUser user;
+        ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir)) << "this process writes through read-only folders";
+        end = ReplaceFileContent(file.string(), "new", error);
+    }
+    EXPECT_EQ(end, eReplaceEnd::Unchanged);
     EXPECT_NE(error.find("temporary"), std::string::npos) << error;
-    EXPECT_EQ(Read(file), old);
+    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(Entries(), 1u);
 }
 
 // The table text is printf's "%g" of every value, whatever the magnitude: the

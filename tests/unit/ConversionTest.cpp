@@ -396,18 +396,3 @@ TEST(Conversion, AverageRestartRule)
     EXPECT_TRUE(AverageRestarts(1, 1, 1));
     EXPECT_FALSE(AverageRestarts(1, 1, 2));
 }
-
-TEST(Conversion, LeadingNumberOfAText)
-{
-    const std::pair<const char*, double> cases[] = {
-        {"1.5", 1.5},       {" 2e3x", 2000},     {"-0.25", -0.25}, {"+3", 3},
-        {".5", 0.5},        {"5.", 5},            {"1e", 1},        {"7e+", 7},
-        {"32.768\n10", 32.768}, {"abc", 0},       {"", 0},          {"-", 0},
-        {".", 0},           {"inf", 0},           {"nan", 0},       {"1e999", 0},
-        {"1,5", 1},
-    };
-    for (const auto& [text, expected] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_DOUBLE_EQ(ParseLeadingDouble(text), expected);
-    }
-}

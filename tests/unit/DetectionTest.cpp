@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/Detection.h"
+#include "tests/support/RegImage.h"
 
 namespace {
 
@@ -15,13 +16,6 @@ sRegImage Chip(uint8_t reg5, uint8_t reg8, uint8_t chipId)
     image[0x05] = reg5;
     image[0x08] = reg8;
     image[0x13] = chipId;
-    return image;
-}
-
-sRegImage Filled(uint8_t byte)
-{
-    sRegImage image{};
-    std::fill(std::begin(image.reg), std::end(image.reg), byte);
     return image;
 }
 

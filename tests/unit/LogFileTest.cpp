@@ -8,6 +8,7 @@
 
 #include "production/LogFile.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -25,17 +26,7 @@ std::vector<std::string> SplitTabs(const std::string& line)
     return fields;
 }
 
-class LogAppend : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-log-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
-};
+class LogAppend : public TempFolderTest {};
 
 } // namespace
 

@@ -1,17 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/Readback.h"
-
-namespace {
-
-sRegImage Filled(uint8_t value)
-{
-    sRegImage image{};
-    for (auto& b : image.reg) b = value;
-    return image;
-}
-
-} // namespace
+#include "tests/support/RegImage.h"
 
 // Status registers always follow the chip; configuration registers never do;
 // identity registers follow it until the reading has started.

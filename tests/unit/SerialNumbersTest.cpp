@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "production/SerialNumbers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -82,20 +84,25 @@ TEST(SerialNumberFile, LinesSplitLikeTheToolkitsTextFileAndKeepTheirEnds)
 
 TEST(SerialNumberFile, LastNumberReadsTheFirstFieldLikeAnInteger)
 {
-    const std::pair<const char*, int64_t> cases[] = {
+    const std::pair<const char*, std::optional<int64_t>> cases[] = {
         {kRecord1200, 1200},
         {"  +42;x", 42},
         {"-7;x", -7},
         {"12ab;x", 12},
-        {"abc;2020", 0},
-        {";1234", 0},
-        {"", 0},
-        {"KRV21A_SN_FILE", 0},
         {"999", 999},
+        {"007;x", 7},
         {"99999999999999999999999999;x", int64_t{1} << 40},   // clamped, not wrapped
+        // No digit where the number must start: the line records no number.
+        {"abc;2020", std::nullopt},
+        {";1234", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"+;1", std::nullopt},
+        {"- 5;x", std::nullopt},
+        {"KRV21A_SN_FILE", std::nullopt},
     };
     for (const auto& [line, number] : cases)
-        EXPECT_EQ(LastSnNumber(line), number) << line;
+        EXPECT_EQ(LastSnNumber(line), number) << testing::PrintToString(std::string(line));
 }
 
 TEST(SerialNumberFile, KeyLineMustMatchTheKindExactly)
@@ -142,9 +149,22 @@ TEST(SerialNumberFile, ProposalGivesTheNextFreeNumbers)
         {"21A keeps bit 7", File(key21, {"127;x"}), false, kBoth, eSnProposal::Proposed, {128, 129}},
         {"only sensor 1", File(key21, {kRecord1200}), false, kOnlySensor1, eSnProposal::Proposed, {0, 1201}},
         {"only sensor 0", File(key21, {kRecord1200}), false, kOnlySensor0, eSnProposal::Proposed, {1201, 0}},
-        {"no digits", File(key21, {"abc;2020-09-30"}), false, kBoth, eSnProposal::Proposed, {1, 2}},
         {"key line only", File(key21, {}), false, kBoth, eSnProposal::Proposed, {1, 2}},
-        {"empty last line", File(key21, {kRecord1200, ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"key line without line end", key21, false, kBoth, eSnProposal::Proposed, {1, 2}},
+        // Empty lines at the end are no records; the last record holds the number.
+        {"empty last line", File(key21, {kRecord1200, ""}), false, kBoth, eSnProposal::Proposed, {1201, 1202}},
+        {"empty lines, mixed ends", File(key21, {kRecord1200}) + "\n\r\r\n", false, kBoth, eSnProposal::Proposed,
+         {1201, 1202}},
+        {"31A after empty lines", File(key31, {"127;x", "", ""}), true, kBoth, eSnProposal::Proposed, {256, 257}},
+        {"key line then empty lines", File(key21, {"", ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
+        {"24 bits after empty lines", File(key21, {"16777214", ""}), false, kBoth, eSnProposal::TooLarge, {}},
+        // A last record without a number is refused, never read as 0.
+        {"no digits", File(key21, {kRecord1200, "abc;2020-09-30"}), false, kBoth, eSnProposal::NoLastNumber, {}},
+        {"no digits, then empty lines", File(key21, {kRecord1200, ";1203", ""}), false, kBoth,
+         eSnProposal::NoLastNumber, {}},
+        {"blanks only", File(key21, {kRecord1200, "  \t"}), false, kBoth, eSnProposal::NoLastNumber, {}},
+        {"the last record decides", File(key21, {"5;x", "", "abc"}), false, kBoth, eSnProposal::NoLastNumber,
+         {}},
         {"last fits exactly", File(key21, {"16777213"}), false, kBoth, eSnProposal::Proposed, {16777214, 16777215}},
         {"beyond 24 bits", File(key21, {"16777214"}), false, kBoth, eSnProposal::TooLarge, {}},
         {"31A skip beyond 24 bits", File(key31, {"16777087"}), true, kOnlySensor0, eSnProposal::TooLarge, {}},
@@ -185,6 +205,63 @@ TEST(SerialNumberFile, HistoryHoldsTheLastTenLinesOldestFirst)
         EXPECT_EQ(p.history.front(), c.first);
         EXPECT_EQ(p.history.back(), c.last);
     }
+}
+
+// A proposal made from the few lines it looks at is the one made from every
+// line: files whose record hides behind empty or blank lines, short files,
+// every kind of line end.
+TEST(SerialNumberFile, ProposalFromItsLinesEqualsProposalFromTheWholeFile)
+{
+    const std::string key = "KRV21A_SN_FILE\r\n";
+    auto repeat = [](const std::string& line, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += line;
+        return out;
+    };
+    const std::string cases[] = {
+        "",
+        "KRV21A_SN_FILE",
+        key,
+        key + Numbered(100, 3),
+        key + Numbered(100, 25),
+        key + Numbered(100, 25) + repeat("\n", 30),
+        key + Numbered(100, 25) + repeat("  \r\n", 30),
+        key + Numbered(100, 25) + "  \r\n" + repeat("\r", 30),
+        key + Numbered(100, 25) + "abc\r\n" + repeat("\t\n", 12) + repeat("\n", 12),
+        key + repeat("\n", 40),
+        key + repeat(" \n", 40) + "7",
+        key + repeat("\n\r", 20) + "1300;x\r\n" + repeat("\r\n", 20) + "1301;y",
+        "KRV31A_SN_FILE\r" + Numbered(120, 11) + repeat("\n", 9),
+        repeat("\n", 15),
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const std::vector<sSnLine> kept = SnProposalLines(bytes);
+        EXPECT_LE(kept.size(), 3u * kSnHistoryLines + 1);
+        const std::vector<sSnLine> all = SplitSnLines(bytes);
+        if (!all.empty()) {
+            ASSERT_FALSE(kept.empty());
+            EXPECT_EQ(kept.front().text, all.front().text);
+            EXPECT_EQ(kept.back().text, all.back().text);
+            EXPECT_EQ(kept.back().end, all.back().end);
+        }
+        for (bool krv31a : {false, true}) {
+            for (const bool (*populated)[2] : {&kBoth, &kOnlySensor0, &kOnlySensor1}) {
+                const sSnProposal fromKept = ProposeSerials(kept, krv31a, *populated);
+                const sSnProposal fromAll = ProposeSerials(all, krv31a, *populated);
+                EXPECT_EQ(fromKept.result, fromAll.result);
+                EXPECT_EQ(fromKept.lastNumber, fromAll.lastNumber);
+                EXPECT_EQ(fromKept.proposed[0], fromAll.proposed[0]);
+                EXPECT_EQ(fromKept.proposed[1], fromAll.proposed[1]);
+                EXPECT_EQ(fromKept.history, fromAll.history);
+            }
+        }
+    }
+
+    // However many lines a file has, only these few are made.
+    const std::string many = key + Numbered(1000, 5000) + repeat("\n", 100000);
+    EXPECT_LE(SnProposalLines(many).size(), 3u * kSnHistoryLines + 1);
 }
 
 TEST(SerialNumberFile, ProposalLogListsHistoryThenPopulatedProposals)
@@ -229,20 +306,7 @@ TEST(SerialNumberFile, DefaultFolderSitsUnderTheDriveRoot)
     EXPECT_EQ(SnDefaultFolder("/", true), "/Proyectos/KRV-31A/08_Produccion/Serial_Numbers/");
 }
 
-class SerialNumberFileOnDisk : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "korva-sn-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    size_t FilesInDir() const { return static_cast<size_t>(std::distance(fs::directory_iterator(dir), {})); }
-
-    fs::path dir;
-};
+class SerialNumberFileOnDisk : public TempFolderTest {};
 
 TEST_F(SerialNumberFileOnDisk, RecordsAreAddedWithOldBytesAndPermissionsKept)
 {
@@ -253,11 +317,12 @@ TEST_F(SerialNumberFileOnDisk, RecordsAreAddedWithOldBytesAndPermissionsKept)
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     ASSERT_EQ(CheckSnFileWritable(file.string(), false), "");
 
-    ASSERT_EQ(AddSnRecords(file.string(), {"1202;a", "1203;b"}), "");
+    std::string error;
+    ASSERT_EQ(AddSnRecords(file.string(), {"1202;a", "1203;b"}, error), eReplaceEnd::Replaced) << error;
     EXPECT_EQ(ReadAll(file), old + "1202;a\r\n1203;b\r\n");
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(FilesInDir(), 1u) << "no temporary file is left behind";
+    EXPECT_EQ(Entries(), 1u) << "no temporary file is left behind";
 }
 
 TEST_F(SerialNumberFileOnDisk, ALinkedFileIsUpdatedAndTheLinkStays)
@@ -265,7 +330,8 @@ TEST_F(SerialNumberFileOnDisk, ALinkedFileIsUpdatedAndTheLinkStays)
     fs::create_directory(dir / "real");
     WriteAll(dir / "real" / "SN.txt", "KRV31A_SN_FILE\r\n");
     fs::create_symlink(dir / "real" / "SN.txt", dir / "link.txt");
-    ASSERT_EQ(AddSnRecords((dir / "link.txt").string(), {"1"}), "");
+    std::string error;
+    ASSERT_EQ(AddSnRecords((dir / "link.txt").string(), {"1"}, error), eReplaceEnd::Replaced) << error;
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     EXPECT_EQ(ReadAll(dir / "real" / "SN.txt"), "KRV31A_SN_FILE\r\n1\r\n");
 }
@@ -283,14 +349,15 @@ TEST_F(SerialNumberFileOnDisk, AFailedWriteLeavesTheOldFileWhole)
     rlimit small = saved;
     small.rlim_cur = old.size() + 4;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = AddSnRecords(file.string(), {"1000;a", "1001;b"});
+    std::string error;
+    const eReplaceEnd end = AddSnRecords(file.string(), {"1000;a", "1001;b"}, error);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_NE(error, "");
+    EXPECT_EQ(end, eReplaceEnd::Unchanged);
     EXPECT_NE(error.find(file.string()), std::string::npos) << error;
     EXPECT_EQ(ReadAll(file), old);
-    EXPECT_EQ(FilesInDir(), 1u) << "the temporary file is removed";
+    EXPECT_EQ(Entries(), 1u) << "the temporary file is removed";
 }
 
 TEST_F(SerialNumberFileOnDisk, WritabilityCheckNamesWhatIsWrong)
@@ -314,6 +381,8 @@ TEST_F(SerialNumberFileOnDisk, WritabilityCheckNamesWhatIsWrong)
             EXPECT_EQ(problem, "");
         }
     }
-    EXPECT_NE(AddSnRecords((dir / "missing.txt").string(), {"1"}), "");
+    std::string error;
+    EXPECT_EQ(AddSnRecords((dir / "missing.txt").string(), {"1"}, error), eReplaceEnd::Unchanged);
+    EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "missing.txt"));
 }

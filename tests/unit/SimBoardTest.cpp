@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -111,6 +112,78 @@ TEST_F(LayerTest, ClockedBitsAndWaitsAdvanceBoardTime)
     start = sim::NowMs();
     Send("8A 8E 07");   // without the divide-by-5 the base clock is 60 MHz
     EXPECT_NEAR(sim::NowMs() - start, 8 * 0.0061, 1e-9);
+}
+
+// The FT2232D knows none of the FT2232H's own commands (divide-by-5, three-phase
+// and adaptive clocking, clocking without data) and runs from 12 MHz anyway.
+TEST_F(SimTest, ChipVariantsKnowTheirOwnCommands)
+{
+    struct Case {
+        bool        highSpeed;
+        const char* send;
+        const char* answer;
+        double      clockedMs;
+    };
+    const Case cases[] = {
+        {true, "8A 20 00 00", "FF", 8 * 0.0061},
+        {false, "8A 20 00 00", "FA 8A FF", 8 * 0.0305},
+        {true, "8B 8C 8D 96 97 8E 07", "", 8 * 0.0305},
+        {false, "8B 8C 8D 96 97 8E 07", "FA 8B FA 8C FA 8D FA 96 FA 97 FA 8E FA 07", 0.0},
+    };
+    for (const Case& c : cases) {
+        Rebuild();
+        sim::SetHighSpeedChip(c.highSpeed);
+        DWORD devices = 0;
+        FT_HANDLE a = nullptr;
+        ASSERT_EQ(FT_CreateDeviceInfoList(&devices), FT_OK);
+        ASSERT_EQ(FT_Open(0, &a), FT_OK);
+        ASSERT_EQ(FT_SetBitMode(a, 0x00, FT_BITMODE_MPSSE), FT_OK);
+        Bytes setUp = Hex("80 00 00 86 B6 00"), bytes = Hex(c.send);
+        DWORD done = 0;
+        ASSERT_EQ(FT_Write(a, setUp.data(), static_cast<DWORD>(setUp.size()), &done), FT_OK);
+        const double start = sim::NowMs();
+        ASSERT_EQ(FT_Write(a, bytes.data(), static_cast<DWORD>(bytes.size()), &done), FT_OK);
+        EXPECT_NEAR(sim::NowMs() - start, c.clockedMs, 1e-9) << c.send;
+        Bytes answer(64);
+        ASSERT_EQ(FT_Read(a, answer.data(), static_cast<DWORD>(answer.size()), &done), FT_OK);
+        answer.resize(done);
+        EXPECT_EQ(answer, Hex(c.answer)) << c.send << (c.highSpeed ? " on an FT2232H" : " on an FT2232D");
+        FT_Close(a);
+    }
+}
+
+// With USB timing the board tells when answer bytes are complete and when the
+// chip's buffer has taken in what the host wrote.
+TEST_F(LayerTest, UsbTimingFollowsTheClocking)
+{
+    constexpr double kByteMs = 8 * 0.0305;
+    sim::SetUsbTiming(true);
+    Send("80 00 00 86 B6 00");
+
+    double start = sim::NowMs();
+    Send("20 02 00");
+    ASSERT_EQ(sim::PendingBytes(0), 3u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(sim::ReadyAtMs(0, i) - start, (i + 1) * kByteMs, 1e-9) << "byte " << i;
+    EXPECT_EQ(sim::ReadyBytes(0, start + 2.5 * kByteMs), 2u);
+    EXPECT_EQ(sim::ReadyAtMs(0, 3), std::numeric_limits<double>::infinity());
+    sim::DropPending(0);
+
+    // 1,024 data bytes: a 4 KiB buffer takes them all at once; a 384-byte one
+    // once all but 384 of the 1,027 bytes are in the engine, when the 640th
+    // data byte starts clocking.
+    start = sim::NowMs();
+    std::string pulse = "11 FF 03";
+    for (int i = 0; i < 1024; ++i)
+        pulse += " 00";
+    Send(pulse);
+    const double host = sim::HostNowMs();
+    EXPECT_EQ(sim::BufferRoomAtMs(0, 4096), host);
+    const double room = sim::BufferRoomAtMs(0, 384);
+    EXPECT_NEAR(room - start, 639 * kByteMs, 1e-9);
+    // The host that waited that long finds the room there.
+    sim::PassTime(room - host);
+    EXPECT_EQ(sim::BufferRoomAtMs(0, 384), sim::HostNowMs());
 }
 
 TEST_F(OpenBoardTest, GatePulseTakesItsLengthInBoardTime)

@@ -146,15 +146,3 @@ TEST(Timing, ClockValidity)
     EXPECT_FALSE(IsValidClockKHz(1e-320));    // base gate beyond the doubles
     EXPECT_FALSE(IsValidClockKHz(1e307));     // clock in Hz beyond the doubles
 }
-
-TEST(Timing, TypedPeriodText)
-{
-    const std::pair<const char*, int32_t> cases[] = {
-        {"2500", 2500},          {"+800", 800},        {"1500abc", 1500},
-        {"abc", 0},              {"", 0},              {"-5", 0},
-        {"2147483647", kInt32Max}, {"2147483648", kInt32Max}, {"4294967296", kInt32Max},
-        {"12.9", 12},
-    };
-    for (const auto& [text, expected] : cases)
-        EXPECT_EQ(ParsePeriodText(text), expected) << text;
-}

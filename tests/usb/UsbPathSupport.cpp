@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <fstream>
 #include <link.h>
@@ -205,9 +206,16 @@ ChildRun RunProgramStartUp(Path path, const Settings& settings)
 std::vector<std::string> TransferLines(const std::vector<std::string>& trace)
 {
     std::vector<std::string> transfers;
-    for (const auto& line : trace)
-        if (line.size() > 2 && (line[1] == '>' || line[1] == '<'))
+    for (const auto& line : trace) {
+        if (line.size() <= 2 || (line[1] != '>' && line[1] != '<'))
+            continue;
+        const bool moreOfTheAnswer = line[1] == '<' && !transfers.empty()
+            && transfers.back().compare(0, 2, line, 0, 2) == 0;
+        if (moreOfTheAnswer)
+            transfers.back() += line.substr(2);
+        else
             transfers.push_back(line);
+    }
     return transfers;
 }
 
@@ -232,6 +240,26 @@ std::vector<std::string> LinesWith(const std::vector<std::string>& trace, const 
 const char* PathName(Path path)
 {
     return path == Path::Usb ? "usb" : "simulated";
+}
+
+StandinCounts ReadStandinCounts()
+{
+    using Millis = double (*)();
+    using Count = long (*)();
+    StandinCounts counts;
+    if (auto latency = reinterpret_cast<Millis>(dlsym(RTLD_DEFAULT, "korva_usb_standin_latency_ms")))
+        counts.latencyMs = latency();
+    if (auto waits = reinterpret_cast<Count>(dlsym(RTLD_DEFAULT, "korva_usb_standin_timer_waits")))
+        counts.timerWaits = waits();
+    if (auto writes = reinterpret_cast<Millis>(dlsym(RTLD_DEFAULT, "korva_usb_standin_write_wait_ms")))
+        counts.writeWaitMs = writes();
+    return counts;
+}
+
+StandinCounts operator-(const StandinCounts& after, const StandinCounts& before)
+{
+    return {after.latencyMs - before.latencyMs, after.timerWaits - before.timerWaits,
+            after.writeWaitMs - before.writeWaitMs};
 }
 
 } // namespace usbpath

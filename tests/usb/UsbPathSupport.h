@@ -28,7 +28,9 @@ ChildRun RunScenario(const std::string& test, Path path, const Settings& setting
 // Runs the unchanged program until its start-up traffic has ended, then stops it.
 ChildRun RunProgramStartUp(Path path, const Settings& settings);
 
-// Trace lines of transfers: "A> .." and "A< ..", empty reads left out.
+// Trace lines of transfers: "A> .." and "A< ..", empty reads left out. On the
+// real path an answer may reach the host in parts, one read each: reads that
+// follow each other on a channel are joined into one line.
 std::vector<std::string> TransferLines(const std::vector<std::string>& trace);
 
 // How many transfers the board counted (towards KORVA_SIM_UNPLUG_AFTER).
@@ -39,5 +41,19 @@ std::vector<std::string> LinesWith(const std::vector<std::string>& trace, const 
 
 const char* PathName(Path path);
 inline void PrintTo(Path path, std::ostream* os) { *os << PathName(path); }
+
+// What the stand-in preloaded into this process has spared the host so far, in
+// board time (all zero without it): IN transfers waiting for answers, how many
+// of them ended on a latency timer, OUT transfers waiting for room in the chip.
+struct StandinCounts {
+    double latencyMs = 0.0;
+    long   timerWaits = 0;
+    double writeWaitMs = 0.0;
+};
+StandinCounts ReadStandinCounts();
+StandinCounts operator-(const StandinCounts& after, const StandinCounts& before);
+
+// The chip variants the stand-in plays (KORVA_SIM_USB_VARIANT).
+constexpr const char* kVariants[] = {"FT2232H", "FT2232D"};
 
 } // namespace usbpath

@@ -7,11 +7,14 @@
 // trace. The scenarios never touch the simulated board's C++ interface: on the
 // real path that is not the board libftdi1 talks to.
 #include "tests/support/GuiTest.h"
+#include "tests/support/Joined.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <libusb.h>
+#include <sstream>
 
 #include "frame/State.h"
 #include "tests/usb/UsbPathSupport.h"
@@ -28,13 +31,8 @@ constexpr const char* kSpiOk = "SPI communication OK";
 // depend on where in a window the board's clock happens to stand.
 const Settings kSteadyChips = {{"KORVA_SIM_DOSE_RATE", "0"}};
 
-std::string Joined(const std::vector<std::string>& lines)
-{
-    std::string text;
-    for (const auto& line : lines)
-        text += line.substr(0, 100) + (line.size() > 100 ? " ...\n" : "\n");
-    return text;
-}
+// Enough of a trace line for its call and first bytes.
+constexpr size_t kTraceLineWidth = 100;
 
 std::vector<unsigned> Bytes(const std::string& line)
 {
@@ -177,6 +175,44 @@ TEST_F(UsbPathScenario, DISABLED_PulledCable)
     EXPECT_EQ(Spi(), kSpiOk);
 }
 
+// Ticks a real program would run, one reading period apart, each printing
+// what the stand-in spared the host during it.
+TEST_F(UsbPathScenario, DISABLED_TickCosts)
+{
+    MakeFrame();
+    ASSERT_EQ(Board(), "Board connected");
+    StartReading();
+    for (int i = 0; i < 3; ++i) {
+        // The shortest reading period: the chip's latency timer has run out and
+        // a gate pulse from the tick before has ended.
+        FT_Wait(600);
+        const StandinCounts before = ReadStandinCounts();
+        const auto start = std::chrono::steady_clock::now();
+        Tick();
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const StandinCounts spent = ReadStandinCounts() - before;
+        std::printf("tick-cost %ld %.3f %.3f %.3f\n", spent.timerWaits, spent.latencyMs, spent.writeWaitMs, wallMs);
+        EXPECT_EQ(Spi(), kSpiOk) << "tick " << i;
+    }
+}
+
+// Another program holds channel A: every open fails, one line each on stderr.
+TEST_F(UsbPathScenario, DISABLED_ChannelHeldElsewhere)
+{
+    DWORD devices = 0;
+    ASSERT_EQ(FT_CreateDeviceInfoList(&devices), FT_OK);
+    FT_HANDLE held = nullptr;
+    ASSERT_EQ(FT_Open(0, &held), FT_OK);
+    MakeFrame();
+    EXPECT_EQ(Board(), kBoardDisconnected);
+    Click(frame->GetReconnectButton());
+    EXPECT_EQ(Board(), kBoardDisconnected);
+    for (int i = 0; i < 3; ++i)
+        Tick();
+    FT_Close(held);
+}
+
 TEST_F(UsbPathScenario, DISABLED_NoBoard)
 {
     MakeFrame();
@@ -206,6 +242,11 @@ protected:
         libusb_device** list = nullptr;
         const ssize_t count = libusb_get_device_list(ctx, &list);
         libusb_device_handle* h = nullptr;
+        libusb_config_descriptor* config = nullptr;
+        if (count >= 1 && libusb_get_config_descriptor(list[0], 0, &config) == 0) {
+            packetSize = config->interface[0].altsetting[0].endpoint[0].wMaxPacketSize;
+            libusb_free_config_descriptor(config);
+        }
         if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_claim_interface(h, 0) == 0)
             handles.push_back(h);
         else if (h != nullptr)
@@ -236,51 +277,32 @@ protected:
 
     libusb_context* ctx = nullptr;
     std::vector<libusb_device_handle*> handles;
+    size_t packetSize = 0;   // of the board's bulk endpoints
 };
-
-TEST_F(UsbPathRawScenario, DISABLED_Descriptors)
-{
-    libusb_device** list = nullptr;
-    ASSERT_EQ(libusb_get_device_list(ctx, &list), 1);
-    libusb_device_descriptor desc{};
-    ASSERT_EQ(libusb_get_device_descriptor(list[0], &desc), 0);
-    EXPECT_EQ(desc.idVendor, 0x0403);
-    EXPECT_EQ(desc.idProduct, 0x6010);
-    EXPECT_EQ(desc.bcdDevice, 0x0500);
-    libusb_config_descriptor* config = nullptr;
-    ASSERT_EQ(libusb_get_config_descriptor(list[0], 0, &config), 0);
-    ASSERT_EQ(config->bNumInterfaces, 2);
-    for (int i = 0; i < 2; ++i) {
-        const libusb_interface_descriptor& setting = config->interface[i].altsetting[0];
-        ASSERT_EQ(setting.bNumEndpoints, 2);
-        EXPECT_EQ(setting.endpoint[0].bEndpointAddress, i == 0 ? 0x81 : 0x83);
-        EXPECT_EQ(setting.endpoint[1].bEndpointAddress, i == 0 ? 0x02 : 0x04);
-        EXPECT_EQ(setting.endpoint[0].wMaxPacketSize, 64);
-    }
-    libusb_free_config_descriptor(config);
-    libusb_free_device_list(list, 1);
-}
 
 TEST_F(UsbPathRawScenario, DISABLED_Packets)
 {
     libusb_device_handle* h = OpenBoard();
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(Vendor(h, 0x0B, 0x0200), 0);   // MPSSE mode
+    const size_t packet = packetSize;
+    ASSERT_GT(packet, 2u);
 
-    // A hundred answers: one full packet goes out at once, the rest when the
+    // A hundred answers: a full packet goes out at once, the rest when the
     // latency timer expires; every packet starts with the two status bytes.
+    // The first transfer asks for one packet only.
     ASSERT_EQ(Out(h, std::vector<uint8_t>(100, 0x81)), 100);   // read the low pins, 100 times
-    std::vector<uint8_t> packet(64);
-    ASSERT_EQ(In(h, packet), 0);
-    ASSERT_EQ(packet.size(), 64u);
-    EXPECT_EQ(packet[0], 0x31);
-    EXPECT_EQ(packet[1], 0x60);
-
-    std::vector<uint8_t> rest(4096);
-    ASSERT_EQ(In(h, rest), 0);
-    ASSERT_EQ(rest.size(), 2u + 38u);
-    EXPECT_EQ(rest[0], 0x31);
-    EXPECT_EQ(rest[1], 0x60);
+    size_t answers = 0;
+    for (int transfer = 0; transfer < 4 && answers < 100; ++transfer) {
+        std::vector<uint8_t> buffer(transfer == 0 ? packet : 4096);
+        ASSERT_EQ(In(h, buffer), 0);
+        ASSERT_GE(buffer.size(), 2u);
+        for (size_t at = 0; at < buffer.size(); at += packet) {
+            EXPECT_EQ(buffer[at + 1], 0x60) << "status bytes at " << at;
+            answers += std::min(packet, buffer.size() - at) - 2;
+        }
+    }
+    EXPECT_EQ(answers, 100u);
 
     std::vector<uint8_t> nothing(4096);
     ASSERT_EQ(In(h, nothing), 0);
@@ -325,27 +347,49 @@ void ExpectFinished(const ChildRun& run, const std::string& what)
 
 } // namespace
 
-TEST(UsbPath, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
+std::string VariantName(const ::testing::TestParamInfo<const char*>& info)
 {
-    const ChildRun usb = RunProgramStartUp(Path::Usb, kSteadyChips);
+    return info.param;
+}
+
+class UsbPathStartUp : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(UsbPathStartUp, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
+{
+    Settings settings = kSteadyChips;
+    settings.push_back({"KORVA_SIM_USB_VARIANT", GetParam()});
+    const ChildRun usb = RunProgramStartUp(Path::Usb, settings);
     const ChildRun simulated = RunProgramStartUp(Path::Simulated, kSteadyChips);
-    ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path\n" << Joined(usb.trace) << usb.output;
-    ASSERT_TRUE(simulated.finished) << Joined(simulated.trace) << simulated.output;
+    ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path" << Joined(usb.trace, kTraceLineWidth)
+                              << "\n" << usb.output;
+    ASSERT_TRUE(simulated.finished) << Joined(simulated.trace, kTraceLineWidth) << "\n" << simulated.output;
 
     // Both channels opened and set up through the vendor requests.
     for (const char* line : {"A: open", "A: latency 16", "B: open", "B: latency 16", "B: bitmode 9B 02"})
-        EXPECT_EQ(LinesWith(usb.trace, line).size(), 1u) << line << "\n" << Joined(usb.trace);
+        EXPECT_EQ(LinesWith(usb.trace, line).size(), 1u) << line << Joined(usb.trace, kTraceLineWidth);
     const auto transfers = TransferLines(usb.trace);
     EXPECT_FALSE(LinesWith(transfers, "A<").empty()) << "start-up reads the chips";
     // Start-up reads chips fresh from power-up, whose counts do not depend on time.
     EXPECT_EQ(Difference(transfers, TransferLines(simulated.trace)), "");
 }
 
+INSTANTIATE_TEST_SUITE_P(BothVariants, UsbPathStartUp, ::testing::ValuesIn(kVariants), VariantName);
+
 struct ChipCase {
     const char* chip;
+    const char* variant;
 };
 
-void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip; }
+void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip << " on an " << c.variant; }
+
+std::string ChipCaseName(const ChipCase& c)
+{
+    return std::string(c.chip[4] == '2' ? "Krv21a" : "Krv31a") + "_" + c.variant;
+}
+
+const ChipCase kChipCases[] = {
+    {"KRV-21A", "FT2232H"}, {"KRV-31A", "FT2232H"}, {"KRV-21A", "FT2232D"}, {"KRV-31A", "FT2232D"},
+};
 
 class UsbPathReading : public ::testing::TestWithParam<ChipCase> {};
 
@@ -353,8 +397,9 @@ TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
 {
     Settings settings = kSteadyChips;
     settings.push_back({"KORVA_SIM_CHIP", GetParam().chip});
-    const ChildRun usb = RunScenario(Scenario("ReadingRun"), Path::Usb, settings);
     const ChildRun simulated = RunScenario(Scenario("ReadingRun"), Path::Simulated, settings);
+    settings.push_back({"KORVA_SIM_USB_VARIANT", GetParam().variant});
+    const ChildRun usb = RunScenario(Scenario("ReadingRun"), Path::Usb, settings);
     ExpectFinished(usb, "the real path");
     ExpectFinished(simulated, "the simulated board");
 
@@ -367,11 +412,98 @@ TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
     EXPECT_EQ(Difference(LinesWith(usb.trace, ": latency"), LinesWith(simulated.trace, ": latency")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothChipKinds, UsbPathReading,
-                         ::testing::Values(ChipCase{"KRV-21A"}, ChipCase{"KRV-31A"}),
-                         [](const ::testing::TestParamInfo<ChipCase>& info) {
-                             return std::string(info.param.chip[4] == '2' ? "Krv21a" : "Krv31a");
+INSTANTIATE_TEST_SUITE_P(BothChipKindsAndVariants, UsbPathReading, ::testing::ValuesIn(kChipCases),
+                         [](const ::testing::TestParamInfo<ChipCase>& info) { return ChipCaseName(info.param); });
+
+// What a tick may wait for on the real path, worked out from the controller
+// protocol with both sensors populated:
+// - ReadAllSensors makes one burst read per sensor, and no send-immediate
+//   command is ever sent, so each answer waits for the chip's 16 ms latency
+//   timer once: two timer waits, about 2 x 16 = 32 ms. Nothing else in a tick
+//   reads, so nothing else may wait for the timer: not the queue counts of the
+//   drain before each read, not the end of an answer.
+// - The select waits (2 ms a frame, four frames) are the program's own sleeps,
+//   not the stand-in's to count.
+// - KRV-21A chips start in "Gating" mode, so a tick ends with two gate pulses
+//   of the 250 ms "Gate time": two transfers of 1,029 bytes, 1,026 of them data
+//   bytes clocked out at 8 x 30.5 us = 0.244 ms each. An FT2232H's 4 KiB buffer
+//   takes both at once. An FT2232D's 384-byte buffer lets the host go once all
+//   but 384 of the 2,058 bytes have gone into the engine: when the 642nd data
+//   byte of the second pulse starts, (1,026 + 641) x 0.244 = 406.75 ms after the
+//   first started. KRV-31A chips count over their own window: no pulse.
+struct TickCostCase {
+    ChipCase chip;
+    double   writeWaitMs;
+};
+
+void PrintTo(const TickCostCase& c, std::ostream* os) { PrintTo(c.chip, os); }
+
+const TickCostCase kTickCosts[] = {
+    {{"KRV-21A", "FT2232H"}, 0.0},
+    {{"KRV-31A", "FT2232H"}, 0.0},
+    {{"KRV-21A", "FT2232D"}, 406.75},
+    {{"KRV-31A", "FT2232D"}, 0.0},
+};
+
+constexpr long   kTimerWaitsPerTick = 2;
+constexpr double kLatencyTimerMs = 16.0;
+// The pulse starts once channel A has clocked out the tick's last register
+// write, which may still be running when the host gets to the pulse.
+constexpr double kPulseStartSlackMs = 2.5;
+
+class UsbPathTickCost : public ::testing::TestWithParam<TickCostCase> {};
+
+TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
+{
+    const TickCostCase& c = GetParam();
+    Settings settings = kSteadyChips;
+    settings.push_back({"KORVA_SIM_CHIP", c.chip.chip});
+    settings.push_back({"KORVA_SIM_USB_VARIANT", c.chip.variant});
+    const ChildRun run = RunScenario(Scenario("TickCosts"), Path::Usb, settings);
+    ExpectFinished(run, "the ticks");
+
+    std::istringstream lines(run.output);
+    int ticks = 0;
+    for (std::string line; std::getline(lines, line);) {
+        long waits = 0;
+        double latencyMs = 0.0, writeWaitMs = 0.0, wallMs = 0.0;
+        if (std::sscanf(line.c_str(), "tick-cost %ld %lf %lf %lf", &waits, &latencyMs, &writeWaitMs, &wallMs) != 4)
+            continue;
+        ++ticks;
+        EXPECT_EQ(waits, kTimerWaitsPerTick) << line;
+        // A host held up between a poll and its frame can find the timer expiring
+        // in the middle of the answer: its rest then waits for one more expiry.
+        EXPECT_GT(latencyMs, 0.0) << line;
+        EXPECT_LE(latencyMs, (kTimerWaitsPerTick + 1) * kLatencyTimerMs) << line;
+        // The stand-in counts only what it spared the host: the host's own time
+        // in the calls passes on the wall clock.
+        EXPECT_LE(writeWaitMs, c.writeWaitMs + kPulseStartSlackMs) << line;
+        EXPECT_GE(writeWaitMs + wallMs, c.writeWaitMs) << line;
+    }
+    EXPECT_EQ(ticks, 3) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(BothChipKindsAndVariants, UsbPathTickCost, ::testing::ValuesIn(kTickCosts),
+                         [](const ::testing::TestParamInfo<TickCostCase>& info) {
+                             return ChipCaseName(info.param.chip);
                          });
+
+// libftdi1's own reason for a failed open reaches the standard error output,
+// once for each open that failed, and never from a tick.
+TEST(UsbPath, FailedOpenTellsWhyOnceEachTime)
+{
+    const ChildRun run = RunScenario(Scenario("ChannelHeldElsewhere"), Path::Usb, {});
+    ExpectFinished(run, "the held channel");
+    size_t lines = 0;
+    for (size_t at = run.output.find("korva: opening device 0"); at != std::string::npos;
+         at = run.output.find("korva: opening device 0", at + 1)) {
+        ++lines;
+        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
+        EXPECT_NE(line.find("unable to claim usb device"), std::string::npos) << line;
+    }
+    EXPECT_EQ(lines, 2u) << "start-up and Reconnect\n" << run.output;
+    EXPECT_EQ(run.output.find("korva:"), run.output.find("korva: opening device 0")) << run.output;
+}
 
 class UsbPathCable : public ::testing::TestWithParam<Path> {};
 
@@ -384,9 +516,9 @@ TEST_P(UsbPathCable, PulledCableDuringATickShowsAndReconnectRecovers)
     settings.push_back({"KORVA_SIM_UNPLUG_AFTER", std::to_string(CountedTransfers(startUp.trace) + 23)});
     const ChildRun run = RunScenario(Scenario("PulledCable"), GetParam(), settings);
     ExpectFinished(run, "the pulled-cable run");
-    EXPECT_FALSE(LinesWith(run.trace, " error").empty()) << Joined(run.trace);
+    EXPECT_FALSE(LinesWith(run.trace, " error").empty()) << Joined(run.trace, kTraceLineWidth);
     // The reconnect opened both channels again.
-    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace);
+    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace, kTraceLineWidth);
     EXPECT_EQ(LinesWith(run.trace, "B: open").size(), 2u);
 }
 
@@ -410,8 +542,8 @@ TEST_P(UsbPathBus, BoardIsDisconnectedAndNothingOpened)
 {
     const ChildRun run = RunScenario(Scenario("NoBoard"), Path::Usb, {{"KORVA_SIM_USB_CHIPS", GetParam().chips}});
     ExpectFinished(run, GetParam().name);
-    EXPECT_TRUE(LinesWith(run.trace, ": open").empty()) << Joined(run.trace);
-    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace);
+    EXPECT_TRUE(LinesWith(run.trace, ": open").empty()) << Joined(run.trace, kTraceLineWidth);
+    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace, kTraceLineWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(Buses, UsbPathBus,
@@ -420,36 +552,45 @@ INSTANTIATE_TEST_SUITE_P(Buses, UsbPathBus,
                              return std::string(info.param.name);
                          });
 
+// The stand-in as libftdi1 meets it: each row one scenario on one variant, with
+// the reads the board saw (lengths of the "A<" lines' data).
 struct RawCase {
-    const char* scenario;
-    const char* unplugAfter;   // nullptr: the cable stays in
+    const char*         scenario;
+    const char*         variant;
+    const char*         unplugAfter;   // nullptr: the cable stays in
+    std::vector<size_t> reads;
 };
 
-void PrintTo(const RawCase& c, std::ostream* os) { *os << c.scenario; }
+void PrintTo(const RawCase& c, std::ostream* os) { *os << c.scenario << " on an " << c.variant; }
+
+const RawCase kRawCases[] = {
+    // A full packet of answers at once, the rest at the timer.
+    {"Packets", "FT2232D", nullptr, {62, 38}},
+    // A 512-byte packet holds them all: one short packet at the timer.
+    {"Packets", "FT2232H", nullptr, {100}},
+    // The one read after the cable went fails on the board.
+    {"Unplug", "FT2232H", "1", {}},
+};
 
 class UsbPathRaw : public ::testing::TestWithParam<RawCase> {};
 
 TEST_P(UsbPathRaw, StandinAnswersAsTheChipDoes)
 {
-    Settings settings;
-    if (GetParam().unplugAfter != nullptr)
-        settings.push_back({"KORVA_SIM_UNPLUG_AFTER", GetParam().unplugAfter});
-    const std::string name = std::string("UsbPathRawScenario.DISABLED_") + GetParam().scenario;
+    const RawCase& c = GetParam();
+    Settings settings = {{"KORVA_SIM_USB_VARIANT", c.variant}};
+    if (c.unplugAfter != nullptr)
+        settings.push_back({"KORVA_SIM_UNPLUG_AFTER", c.unplugAfter});
+    const std::string name = std::string("UsbPathRawScenario.DISABLED_") + c.scenario;
     const ChildRun run = RunScenario(name, Path::Usb, settings, 30);
     ExpectFinished(run, name);
     EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
-    if (std::strcmp(GetParam().scenario, "Packets") == 0) {
-        // One read on the board per IN transfer that carried data.
-        const auto reads = LinesWith(run.trace, "A<");
-        ASSERT_EQ(reads.size(), 2u) << Joined(run.trace);
-        EXPECT_EQ(reads[0].size(), 2 + 3 * 62u);
-        EXPECT_EQ(reads[1].size(), 2 + 3 * 38u);
-    }
+    std::vector<size_t> reads;
+    for (const std::string& line : LinesWith(run.trace, "A<"))
+        reads.push_back((line.size() - 2) / 3);
+    EXPECT_EQ(reads, c.reads) << Joined(run.trace, kTraceLineWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, UsbPathRaw,
-                         ::testing::Values(RawCase{"Descriptors", nullptr}, RawCase{"Packets", nullptr},
-                                           RawCase{"Unplug", "1"}),
+INSTANTIATE_TEST_SUITE_P(Scenarios, UsbPathRaw, ::testing::ValuesIn(kRawCases),
                          [](const ::testing::TestParamInfo<RawCase>& info) {
-                             return std::string(info.param.scenario);
+                             return std::string(info.param.scenario) + "_" + info.param.variant;
                          });

@@ -1,0 +1,269 @@
+// The chip as the real-board path meets it: answers that reach the host in
+// parts, the purges, the bad-command answer of the chip variants, and the drain
+// before a frame. Each UsbChipScenario.DISABLED_* test is one run with the USB
+// stand-in preloaded; the UsbChip tests start them and read the board's trace.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <libftdi1/ftdi.h>
+#include <string>
+#include <vector>
+
+#include "controller/UsbBoard.h"
+#include "platform/d2xx/ftd2xx.h"
+#include "tests/support/Joined.h"
+#include "tests/usb/UsbPathSupport.h"
+
+using namespace usbpath;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr UCHAR kDriverLatencyMs = 16;
+
+void Send(FT_HANDLE h, Bytes bytes)
+{
+    DWORD written = 0;
+    ASSERT_EQ(FT_Write(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written), FT_OK);
+    ASSERT_EQ(written, bytes.size());
+}
+
+// Channel A in MPSSE mode at the driver's clock, every pin an input: no chip is
+// selected and the data line floats high, so every byte clocked in is 0xFF.
+FT_HANDLE OpenChannelA(UCHAR latencyMs)
+{
+    DWORD devices = 0;
+    FT_HANDLE a = nullptr;
+    if (FT_CreateDeviceInfoList(&devices) != FT_OK || devices != 2 || FT_Open(0, &a) != FT_OK)
+        return nullptr;
+    if (FT_ResetDevice(a) != FT_OK || FT_SetLatencyTimer(a, latencyMs) != FT_OK
+        || FT_SetBitMode(a, 0x00, FT_BITMODE_RESET) != FT_OK || FT_SetBitMode(a, 0x00, FT_BITMODE_MPSSE) != FT_OK) {
+        FT_Close(a);
+        return nullptr;
+    }
+    Send(a, {0x80, 0x00, 0x00, 0x86, 0xB6, 0x00});
+    return a;
+}
+
+// FT_Read of `count` bytes, all 0xFF.
+void ExpectWholeAnswer(FT_HANDLE a, DWORD count)
+{
+    Bytes answer(count);
+    DWORD got = 0;
+    ASSERT_EQ(FT_Read(a, answer.data(), count, &got), FT_OK);
+    EXPECT_EQ(got, count) << "the read gave up before the rest of the answer came";
+    answer.resize(got);
+    EXPECT_EQ(answer, Bytes(got, 0xFF));
+}
+
+Bytes Repeated(Bytes head, size_t times, uint8_t fill, const Bytes& tail)
+{
+    head.insert(head.end(), times, fill);
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Scenarios, run only inside a child process with the stand-in preloaded
+
+// Sixty bytes clocked in over 14.6 ms with a 2 ms latency timer: the chip
+// sends what it has at every expiry, so the answer comes in several parts.
+TEST(UsbChipScenario, DISABLED_AnswerClockedInAcrossExpiries)
+{
+    FT_HANDLE a = OpenChannelA(2);
+    ASSERT_NE(a, nullptr);
+    Send(a, {0x20, 0x3B, 0x00});
+    ExpectWholeAnswer(a, 60);
+    FT_Close(a);
+}
+
+// Five bytes, 200 bytes clocked out (48.8 ms), five more: the latency timer
+// expires at least twice between the parts with nothing to send.
+TEST(UsbChipScenario, DISABLED_AnswerWithAPause)
+{
+    FT_HANDLE a = OpenChannelA(kDriverLatencyMs);
+    ASSERT_NE(a, nullptr);
+    Send(a, Repeated({0x20, 0x04, 0x00, 0x11, 0xC7, 0x00}, 200, 0x00, {0x20, 0x04, 0x00}));
+    ExpectWholeAnswer(a, 10);
+    FT_Close(a);
+}
+
+// The FT2232H's own commands: an FT2232D answers each as a bad command.
+TEST(UsbChipScenario, DISABLED_HighSpeedCommands)
+{
+    FT_HANDLE a = OpenChannelA(kDriverLatencyMs);
+    ASSERT_NE(a, nullptr);
+    Send(a, {0x8A, 0x8B, 0x8C, 0x8D, 0x96, 0x97});
+    FT_Wait(2 * kDriverLatencyMs);
+    DWORD pending = 0;
+    ASSERT_EQ(FT_GetQueueStatus(a, &pending), FT_OK);
+    Bytes answer(pending);
+    DWORD got = 0;
+    ASSERT_EQ(FT_Read(a, answer.data(), pending, &got), FT_OK);
+    EXPECT_EQ(got, pending);
+    FT_Close(a);
+}
+
+// libftdi1's two purges, each as it names them, on answers and half commands.
+TEST(UsbChipScenario, DISABLED_Purges)
+{
+    ftdi_context* ftdi = ftdi_new();
+    ASSERT_NE(ftdi, nullptr);
+    ASSERT_EQ(ftdi_usb_open(ftdi, 0x0403, 0x6010), 0) << ftdi_get_error_string(ftdi);
+    ASSERT_EQ(ftdi_set_bitmode(ftdi, 0x00, BITMODE_MPSSE), 0);
+
+    struct Case {
+        const char* what;
+        Bytes       before;                  // written before the purge
+        int (*purge)(ftdi_context*);
+        Bytes       after;                   // written after it
+        int         answers;                 // bytes the host then reads
+    };
+    const Case cases[] = {
+        {"a made answer survives a purge of the host's data", {0x81}, ftdi_tcoflush, {}, 1},
+        {"a purge of the chip's data drops the answer", {0x81}, ftdi_tciflush, {}, 0},
+        // Without the purge, 80 1A 81 would set the pins and answer nothing.
+        {"a purge of the host's data drops half a command", {0x80, 0x1A}, ftdi_tcoflush, {0x81}, 1},
+        {"a purge of the chip's data keeps half a command", {0x80, 0x1A}, ftdi_tciflush, {0x81}, 0},
+    };
+    for (const Case& c : cases) {
+        Bytes before = c.before, after = c.after;
+        ASSERT_EQ(ftdi_write_data(ftdi, before.data(), static_cast<int>(before.size())),
+                  static_cast<int>(before.size())) << c.what;
+        ASSERT_EQ(c.purge(ftdi), 0) << c.what;
+        if (!after.empty()) {
+            ASSERT_EQ(ftdi_write_data(ftdi, after.data(), static_cast<int>(after.size())),
+                      static_cast<int>(after.size())) << c.what;
+        }
+        uint8_t answer[16];
+        EXPECT_EQ(ftdi_read_data(ftdi, answer, sizeof answer), c.answers) << c.what;
+    }
+    ftdi_usb_close(ftdi);
+    ftdi_free(ftdi);
+}
+
+// Answers nobody read, as a frame cut short leaves them, made well after the
+// chip's last packet and left long enough for a driver that keeps asking to
+// have them: the drain before the next frame takes them without waiting for the
+// latency timer, and the frame reads its own answer.
+TEST(UsbChipScenario, DISABLED_StaleBytesBeforeAFrame)
+{
+    cUsbBoard board(65535);
+    ASSERT_TRUE(board.Open(2));
+    FT_Wait(3 * kDriverLatencyMs);
+    for (uint8_t readPins : {0x81, 0x81, 0x83})
+        board.Queue(readPins);
+    ASSERT_TRUE(board.Flush(0));
+    FT_Wait(3 * kDriverLatencyMs);
+
+    const StandinCounts before = ReadStandinCounts();
+    uint8_t registers[21] = {};
+    ASSERT_TRUE(board.ReadRegisters(registers, 0x00, sizeof registers, 0));
+    EXPECT_EQ(registers[0x13], 0x01) << "KRV-21A's chip identity";
+    EXPECT_EQ(registers[0x05] >> 4, 0x5) << "REFCNT's signature";
+    EXPECT_EQ(registers[0x08] >> 4, 0xA) << "SENSCNT's signature";
+    EXPECT_EQ((ReadStandinCounts() - before).timerWaits, 1) << "only the answer waits for the timer";
+    board.Close();
+}
+
+// ---------------------------------------------------------------------------
+// The runs
+
+namespace {
+
+void ExpectPassed(const ChildRun& run, const std::string& what)
+{
+    ASSERT_TRUE(run.finished) << what << " hung\n" << run.output;
+    EXPECT_EQ(run.exitCode, 0) << what << " failed\n" << run.output;
+    EXPECT_NE(run.output.find("[  PASSED  ] 1 test"), std::string::npos) << run.output;
+}
+
+ChildRun RunChipScenario(const std::string& name, const Settings& settings)
+{
+    return RunScenario("UsbChipScenario.DISABLED_" + name, Path::Usb, settings, 30);
+}
+
+// Enough of a trace line for its call and first bytes.
+constexpr size_t kTraceLineWidth = 100;
+
+// The data bytes of each "A<" line.
+std::vector<size_t> ReadLengths(const std::vector<std::string>& trace)
+{
+    std::vector<size_t> lengths;
+    for (const std::string& line : LinesWith(trace, "A<"))
+        lengths.push_back((line.size() - 2) / 3);
+    return lengths;
+}
+
+} // namespace
+
+struct SplitCase {
+    const char* scenario;
+    const char* variant;
+    size_t      bytes;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.scenario << " on an " << c.variant; }
+
+class UsbChipSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(UsbChipSplit, ReadWaitsForEveryPartOfTheAnswer)
+{
+    const SplitCase& c = GetParam();
+    const ChildRun run = RunChipScenario(c.scenario, {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    ExpectPassed(run, c.scenario);
+    const std::vector<size_t> parts = ReadLengths(run.trace);
+    EXPECT_GE(parts.size(), 2u) << "the answer came whole" << Joined(run.trace, kTraceLineWidth);
+    size_t total = 0;
+    for (size_t part : parts)
+        total += part;
+    EXPECT_EQ(total, c.bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, UsbChipSplit,
+                         ::testing::Values(SplitCase{"AnswerClockedInAcrossExpiries", "FT2232H", 60},
+                                           SplitCase{"AnswerClockedInAcrossExpiries", "FT2232D", 60},
+                                           SplitCase{"AnswerWithAPause", "FT2232H", 10},
+                                           SplitCase{"AnswerWithAPause", "FT2232D", 10}),
+                         [](const ::testing::TestParamInfo<SplitCase>& info) {
+                             return std::string(info.param.scenario) + "_" + info.param.variant;
+                         });
+
+struct VariantCase {
+    const char*              variant;
+    std::vector<std::string> reads;   // transfer lines of reads
+};
+
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.variant; }
+
+class UsbChipVariant : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(UsbChipVariant, HighSpeedCommandsAreTheHsOwn)
+{
+    const ChildRun run = RunChipScenario("HighSpeedCommands", {{"KORVA_SIM_USB_VARIANT", GetParam().variant}});
+    ExpectPassed(run, GetParam().variant);
+    EXPECT_EQ(LinesWith(TransferLines(run.trace), "A<"), GetParam().reads) << Joined(run.trace, kTraceLineWidth);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, UsbChipVariant,
+                         ::testing::Values(VariantCase{"FT2232H", {}},
+                                           VariantCase{"FT2232D", {"A< FA 8A FA 8B FA 8C FA 8D FA 96 FA 97"}}),
+                         [](const ::testing::TestParamInfo<VariantCase>& info) {
+                             return std::string(info.param.variant);
+                         });
+
+TEST(UsbChip, PurgesDropWhatLibftdiNamesThem)
+{
+    ExpectPassed(RunChipScenario("Purges", {}), "the purges");
+}
+
+TEST(UsbChip, DrainBeforeAFrameTakesStaleAnswers)
+{
+    const ChildRun run = RunChipScenario("StaleBytesBeforeAFrame", {});
+    ExpectPassed(run, "the stale answers");
+    // The drain's queue count fetched them in one packet; the frame then got 21.
+    EXPECT_EQ(ReadLengths(run.trace), (std::vector<size_t>{3, 21})) << Joined(run.trace, kTraceLineWidth);
+}
