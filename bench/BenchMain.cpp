@@ -8,6 +8,7 @@
 #include <wx/evtloop.h>
 
 #include "bench/BenchToolkit.h"
+#include "frame/App.h"
 #include "platform/d2xx/SimBoard.h"
 
 int main(int argc, char** argv)
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     setenv("KORVA_USB", "simulated", 1);
     if (!StartBenchToolkit(argc, argv))
         return 1;
+    SetLoopDefaults();   // the loop runs as in the program
     sim::Reset();
     sim::SetRealTime(false);  // the board's waits pass in board time, not wall time
     {

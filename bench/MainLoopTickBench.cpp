@@ -30,7 +30,6 @@
 #include <wx/wx.h>
 
 #include "bench/CpuClock.h"
-#include "frame/App.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
@@ -76,7 +75,6 @@ void BM_MainLoopTicks(benchmark::State& state)
     }
     const fs::path oldCwd = fs::current_path();
     fs::current_path(pattern);
-    KeepHeapBetweenTicks();   // as the program's entry does
 
     for (auto _ : state) {
         // The board's clock follows the wall clock, as a real board's does: the
