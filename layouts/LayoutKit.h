@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <wx/combobox.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
@@ -27,6 +28,53 @@ inline wxFont Swiss(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 {
     return MakeFont(size, wxFONTFAMILY_MODERN, weight);
+}
+
+// wx asks a control for its best size while creating it, only to give it a first
+// size before any layout has run. Under GTK that answer is thrown away: the font
+// the layout sets next and, on a notebook page, the move into the notebook
+// restyle the control, and it has to be measured again. A control made through
+// New() skips that query; FitControlsToContent gives it its first size, measured
+// once the layout has styled and placed it.
+class AwaitsFirstSize {
+public:
+    virtual ~AwaitsFirstSize() = default;
+    // True the first time only.
+    bool TakeFirstSize() { return !std::exchange(m_sized, true); }
+
+private:
+    bool m_sized = false;
+};
+
+template <class Control>
+class SizedByLayout : public Control, public AwaitsFirstSize {
+public:
+    template <class... Args>
+    void CreateUnmeasured(Args&&... args)
+    {
+        m_creating = true;
+        this->Create(std::forward<Args>(args)...);
+        m_creating = false;
+        this->InvalidateBestSize();
+    }
+
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        return m_creating ? wxSize(1, 1) : Control::DoGetBestSize();
+    }
+
+private:
+    bool m_creating = false;
+};
+
+// Creates a `Control` from the arguments its constructor takes.
+template <class Control, class... Args>
+Control* New(Args&&... args)
+{
+    auto* control = new SizedByLayout<Control>;
+    control->CreateUnmeasured(std::forward<Args>(args)...);
+    return control;
 }
 
 // A group box (id -1, swiss bold caption of `fontSize` points) wrapped at once in

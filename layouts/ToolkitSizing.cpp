@@ -1,5 +1,7 @@
 #include "layouts/ToolkitSizing.h"
 
+#include "layouts/LayoutKit.h"
+
 #include <wx/control.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -63,6 +65,17 @@ void FitControlsToContent(wxWindow* root)
     // measured again, which invalidating the cache brings about.
     if (!entry)
         root->InvalidateBestSize();
+
+    // What wx would have given it at creation, measured now that it is styled.
+    auto* unsized = dynamic_cast<AwaitsFirstSize*>(root);
+    if (unsized && unsized->TakeFirstSize()) {
+        wxSize size = root->GetSize();
+        const wxSize least = root->GetEffectiveMinSize();
+        if (size.x < least.x || size.y < least.y) {
+            size.IncTo(least);
+            root->SetSize(size);
+        }
+    }
 }
 
 void RefitShownPanel(wxWindow* panel, wxWindow* window)
