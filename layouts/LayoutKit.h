@@ -31,16 +31,19 @@ inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 }
 
 // wx asks a control for its best size while creating it, only to give it a first
-// size before any layout has run. Under GTK that answer is thrown away: the font
-// the layout sets next and, on a notebook page, the move into the notebook
-// restyle the control, and it has to be measured again. A control made through
-// New() skips that query; FitControlsToContent gives it its first size, measured
-// once the layout has styled and placed it.
+// size before any layout has run, and a caption asks again when its font is set.
+// Under GTK those answers are lost: the font and, on a notebook page, the move
+// into the notebook restyle the control, and it has to be measured again. A
+// control made through New() answers no such query until FitControlsToContent
+// gives it its first size, measured once the layout has styled and placed it.
 class AwaitsFirstSize {
 public:
     virtual ~AwaitsFirstSize() = default;
-    // True the first time only.
+    // True the first time only; from then on the control measures itself.
     bool TakeFirstSize() { return !std::exchange(m_sized, true); }
+
+protected:
+    bool Sized() const { return m_sized; }
 
 private:
     bool m_sized = false;
@@ -48,32 +51,20 @@ private:
 
 template <class Control>
 class SizedByLayout : public Control, public AwaitsFirstSize {
-public:
-    template <class... Args>
-    void CreateUnmeasured(Args&&... args)
-    {
-        m_creating = true;
-        this->Create(std::forward<Args>(args)...);
-        m_creating = false;
-        this->InvalidateBestSize();
-    }
-
 protected:
     wxSize DoGetBestSize() const override
     {
-        return m_creating ? wxSize(1, 1) : Control::DoGetBestSize();
+        return Sized() ? Control::DoGetBestSize() : wxSize(1, 1);
     }
-
-private:
-    bool m_creating = false;
 };
 
 // Creates a `Control` from the arguments its constructor takes.
 template <class Control, class... Args>
 Control* New(Args&&... args)
 {
+    // Two-step creation, so that the override is in place while wx creates it.
     auto* control = new SizedByLayout<Control>;
-    control->CreateUnmeasured(std::forward<Args>(args)...);
+    control->Create(std::forward<Args>(args)...);
     return control;
 }
 
