@@ -37,12 +37,12 @@ void cMainFrame::BuildPopulationPanel()
     for (int t = 0; t < kTrays; ++t) {
         auto* trayRow = new wxBoxSizer(wxHORIZONTAL);
         for (int c = 0; c < kCarriers; ++c) {
-            trayRow->Add(new wxStaticLine(parent, ID_POPULATION_LINE, wxDefaultPosition, kCarrierLineSize,
+            trayRow->Add(layout::New<wxStaticLine>(parent, ID_POPULATION_LINE, wxDefaultPosition, kCarrierLineSize,
                                           wxLI_HORIZONTAL),
                          0, wxALIGN_CENTER | wxTOP | wxBOTTOM, kBorder);
 
             // Carrier titles are board coordinates, not words: no translation.
-            auto* carrierBox = new wxStaticBox(parent, wxID_ANY, wxString::Format("Carrier %d_%d", t, c));
+            auto* carrierBox = layout::New<wxStaticBox>(parent, wxID_ANY, wxString::Format("Carrier %d_%d", t, c));
             carrierBox->SetFont(Swiss(12));
             auto* carrierGroup = new wxStaticBoxSizer(carrierBox, wxVERTICAL);
             auto* socketsRow = new wxBoxSizer(wxHORIZONTAL);
@@ -51,7 +51,7 @@ void cMainFrame::BuildPopulationPanel()
                 for (int s : column) {
                     if (s < 0)
                         continue;
-                    auto* box = new wxCheckBox(parent, ID_SOCKET_CHECK + 25 * t + 5 * c + s,
+                    auto* box = layout::New<wxCheckBox>(parent, ID_SOCKET_CHECK + 25 * t + 5 * c + s,
                                                Tr(kSocketLabels[s]));
                     m_socketCheck[t][c][s] = box;
                     socketColumn->Add(box, 0, wxALIGN_CENTER | wxTOP | wxBOTTOM, kBorder);
@@ -67,8 +67,8 @@ void cMainFrame::BuildPopulationPanel()
     top->Add(boardRow, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, kBorder);
 
     auto* buttonsRow = new wxBoxSizer(wxHORIZONTAL);
-    buttonsRow->Add(new wxButton(parent, ID_POPULATION_PROPOSE, Tr("Propose")), 0, wxALIGN_CENTER | wxALL, kBorder);
-    buttonsRow->Add(new wxButton(parent, ID_POPULATION_OK, Tr("OK")), 0, wxALIGN_CENTER | wxALL, kBorder);
+    buttonsRow->Add(layout::New<wxButton>(parent, ID_POPULATION_PROPOSE, Tr("Propose")), 0, wxALIGN_CENTER | wxALL, kBorder);
+    buttonsRow->Add(layout::New<wxButton>(parent, ID_POPULATION_OK, Tr("OK")), 0, wxALIGN_CENTER | wxALL, kBorder);
     top->Add(buttonsRow, 0, wxALIGN_CENTER | wxLEFT | wxRIGHT, kBorder);
 
     InstallLayout(parent, top, true, true);

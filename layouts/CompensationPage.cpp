@@ -51,12 +51,12 @@ wxSizer* FieldRow(wxWindow* parent, wxWindow* field, const char* caption)
 
 wxTextCtrl* ValueText(wxWindow* parent, int id, const char* text)
 {
-    return new wxTextCtrl(parent, id, Tr(text), wxDefaultPosition, kValueTextSize, wxTE_PROCESS_ENTER);
+    return layout::New<wxTextCtrl>(parent, id, Tr(text), wxDefaultPosition, kValueTextSize, wxTE_PROCESS_ENTER);
 }
 
 wxSpinCtrl* Spin(wxWindow* parent, int id, const char* text, int min, int max, int initial)
 {
-    return new wxSpinCtrl(parent, id, text, wxDefaultPosition, kSpinSize, 0, min, max, initial);
+    return layout::New<wxSpinCtrl>(parent, id, text, wxDefaultPosition, kSpinSize, 0, min, max, initial);
 }
 
 wxSizer* MakeCompensationGroup(wxWindow* parent, int s)
@@ -64,13 +64,13 @@ wxSizer* MakeCompensationGroup(wxWindow* parent, int s)
     auto* compensationBox = GroupBox(parent, kCompensationCaptions[s], 12, wxHORIZONTAL);
 
     auto* lutBox = GroupBox(parent, "L.U.T.", 10, wxVERTICAL);
-    lutBox->Add(new wxTextCtrl(parent, ID_LUT_TEXT + s, Tr("40000,50000"), wxDefaultPosition, kLutTextSize,
+    lutBox->Add(layout::New<wxTextCtrl>(parent, ID_LUT_TEXT + s, Tr("40000,50000"), wxDefaultPosition, kLutTextSize,
                                wxTE_MULTILINE),
                 0, wxALL, 5);
     compensationBox->Add(lutBox, 0, wxALIGN_BOTTOM | wxLEFT | wxRIGHT, 5);
 
     auto* settingsColumn = new wxBoxSizer(wxVERTICAL);
-    settingsColumn->Add(new wxCheckBox(parent, ID_COMPENSATION + s, Tr("Enable Compensation")), 0, wxALL, 5);
+    settingsColumn->Add(layout::New<wxCheckBox>(parent, ID_COMPENSATION + s, Tr("Enable Compensation")), 0, wxALL, 5);
     settingsColumn->Add(Combo(parent, ID_COMPENSATION_MODE + s, kModeComboSize, kModeChoices), 0, wxALL, 5);
 
     auto* linearBox = GroupBox(parent, "Linear compensation", 10, wxVERTICAL);
@@ -94,7 +94,7 @@ wxSizer* MakeAveragingGroup(wxWindow* parent, int s)
 {
     auto* averagingBox = GroupBox(parent, kAveragingCaptions[s], 12, wxHORIZONTAL);
     auto* averagingColumn = new wxBoxSizer(wxVERTICAL);
-    averagingColumn->Add(new wxCheckBox(parent, ID_AVERAGING + s, Tr("Enable Averaging")), 0, wxALL, 5);
+    averagingColumn->Add(layout::New<wxCheckBox>(parent, ID_AVERAGING + s, Tr("Enable Averaging")), 0, wxALL, 5);
     averagingColumn->Add(FieldRow(parent,
                                   Spin(parent, ID_AVERAGE_WINDOW + s, "50", kAverageWindowMin,
                                        kAverageWindowMax, kAverageWindowInitial),
@@ -107,7 +107,7 @@ wxSizer* MakeAveragingGroup(wxWindow* parent, int s)
 wxSizer* MakeThermometerGroup(wxWindow* parent, int s)
 {
     auto* thermometerBox = GroupBox(parent, kThermometerCaptions[s], 12, wxVERTICAL);
-    thermometerBox->Add(new wxCheckBox(parent, ID_THERMOMETER + s, Tr("Enable Compensation")), 0, wxALL, 5);
+    thermometerBox->Add(layout::New<wxCheckBox>(parent, ID_THERMOMETER + s, Tr("Enable Compensation")), 0, wxALL, 5);
     thermometerBox->Add(FieldRow(parent,
                                  Spin(parent, ID_THERMOMETER_OFFSET + s, "0", kThermometerOffsetMin,
                                       kThermometerOffsetMax, kThermometerOffsetInitial),
@@ -138,7 +138,7 @@ wxSizer* CreateCompensationPage(wxWindow* parent, bool callFit, bool setSizer)
 
     auto* bottomRow = new wxBoxSizer(wxHORIZONTAL);
     auto* buttonColumn = new wxBoxSizer(wxVERTICAL);
-    buttonColumn->Add(new wxButton(parent, ID_LOAD_COMPENSATION_FILE, Tr("Load compensation data from file"),
+    buttonColumn->Add(layout::New<wxButton>(parent, ID_LOAD_COMPENSATION_FILE, Tr("Load compensation data from file"),
                                    wxDefaultPosition, kLoadButtonSize),
                       0, wxALL, 5);
     bottomRow->Add(buttonColumn, 0, 0, 0);

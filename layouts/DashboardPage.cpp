@@ -47,7 +47,7 @@ constexpr int kGateInitialMs = 250;
 
 wxSpinCtrl* RegisterSpin(wxWindow* parent, int id, int max)
 {
-    return new wxSpinCtrl(parent, id, "0", wxDefaultPosition, kRegisterSpinSize, 0, 0, max, 0);
+    return layout::New<wxSpinCtrl>(parent, id, "0", wxDefaultPosition, kRegisterSpinSize, 0, 0, max, 0);
 }
 
 // A readout group: the frequency above the counts, both in the modern family.
@@ -91,7 +91,7 @@ wxSizer* MakeReadoutGroup(wxWindow* parent, int s)
     rechargesBox->Add(Caption(parent, ID_RECHARGES + s, "00000", Modern(12)), 0, wxALL, 5);
     stateRow->Add(rechargesBox, 0, wxALL, 5);
     auto* chargeStateColumn = new wxBoxSizer(wxVERTICAL);
-    auto* chargeState = new wxButton(parent, ID_CHARGE_STATE + s, Tr("Sensing"), wxDefaultPosition,
+    auto* chargeState = layout::New<wxButton>(parent, ID_CHARGE_STATE + s, Tr("Sensing"), wxDefaultPosition,
                                      kChargeStateSize);
     chargeState->SetFont(Swiss(8));
     chargeState->Enable(false);
@@ -103,7 +103,7 @@ wxSizer* MakeReadoutGroup(wxWindow* parent, int s)
     readoutRows->Add(stateRow, 0, 0, 0);
 
     readoutBox->Add(readoutRows, 0, wxALL, 5);
-    auto* gauge = new wxGauge(parent, ID_CHARGE_GAUGE + s, kGaugeRange, wxDefaultPosition, kGaugeSize,
+    auto* gauge = layout::New<wxGauge>(parent, ID_CHARGE_GAUGE + s, kGaugeRange, wxDefaultPosition, kGaugeSize,
                               wxGA_VERTICAL);
     readoutBox->Add(gauge, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     return readoutBox;
@@ -138,8 +138,8 @@ wxSizer* MakeRechargeControlGroup(wxWindow* parent, int s)
     auto* chargeModeBox = GroupBox(parent, "Charge mode", 10, wxVERTICAL);
     chargeModeBox->Add(Combo(parent, ID_CHARGE_MODE + s, kChargeModeSize, kChargeModeChoices), 0, wxALL, 5);
     auto* chargeBitsRow = new wxBoxSizer(wxHORIZONTAL);
-    chargeBitsRow->Add(new wxCheckBox(parent, ID_ECH + s, Tr("ECH")), 0, wxALL, 5);
-    auto* forceCharge = new wxCheckBox(parent, ID_FORCECH + s, Tr("FORCECH"));
+    chargeBitsRow->Add(layout::New<wxCheckBox>(parent, ID_ECH + s, Tr("ECH")), 0, wxALL, 5);
+    auto* forceCharge = layout::New<wxCheckBox>(parent, ID_FORCECH + s, Tr("FORCECH"));
     forceCharge->Enable(false);
     chargeBitsRow->Add(forceCharge, 0, wxALL, 5);
     chargeModeBox->Add(chargeBitsRow, 0, 0, 0);
@@ -176,7 +176,7 @@ wxSizer* MakeSensorColumn(wxWindow* parent, int s)
 wxButton* SettingsButton(wxWindow* parent, int id, const char* label, const char* toolTip,
                          const wxSize& size = kSettingsButtonSize)
 {
-    auto* button = new wxButton(parent, id, Tr(label), wxDefaultPosition, size);
+    auto* button = layout::New<wxButton>(parent, id, Tr(label), wxDefaultPosition, size);
     button->SetFont(Swiss(10));
     button->SetToolTip(Tr(toolTip));
     return button;
@@ -184,7 +184,7 @@ wxButton* SettingsButton(wxWindow* parent, int id, const char* label, const char
 
 wxCheckBox* CheckedBox(wxWindow* parent, int id, const char* label, const wxSize& size)
 {
-    auto* box = new wxCheckBox(parent, id, Tr(label), wxDefaultPosition, size);
+    auto* box = layout::New<wxCheckBox>(parent, id, Tr(label), wxDefaultPosition, size);
     box->SetFont(Swiss(10));
     box->SetValue(true);
     return box;
@@ -193,7 +193,7 @@ wxCheckBox* CheckedBox(wxWindow* parent, int id, const char* label, const wxSize
 wxSizer* MakeApplyConfigGroup(wxWindow* parent)
 {
     auto* applyBox = GroupBox(parent, "Apply config", 10, wxVERTICAL);
-    auto* sync = new wxCheckBox(parent, ID_SYNC_CONFIG, Tr("Sync. config."));
+    auto* sync = layout::New<wxCheckBox>(parent, ID_SYNC_CONFIG, Tr("Sync. config."));
     sync->SetToolTip(Tr("Configuration of the displayed socket are applied to all the sockets in the system"));
     applyBox->Add(sync, 0, wxALL, 5);
 
@@ -238,7 +238,7 @@ wxSizer* MakeFileLoggingGroup(wxWindow* parent)
     auto* loggingColumn = new wxBoxSizer(wxVERTICAL);
     auto* fileRow = new wxBoxSizer(wxHORIZONTAL);
     fileRow->Add(Caption(parent, ID_CAPTION, "Log file", Swiss(10)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    auto* fileText = new wxTextCtrl(parent, ID_LOG_FILE_TEXT, Tr("KRV"), wxDefaultPosition, kLogFileTextSize, 0);
+    auto* fileText = layout::New<wxTextCtrl>(parent, ID_LOG_FILE_TEXT, Tr("KRV"), wxDefaultPosition, kLogFileTextSize, 0);
     fileText->Enable(false);
     fileRow->Add(fileText, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     loggingColumn->Add(fileRow, 0, 0, 0);
@@ -255,13 +255,13 @@ wxSizer* MakeSystemSettingsGroup(wxWindow* parent)
 
     auto* clockColumn = new wxBoxSizer(wxVERTICAL);
     auto* clockBox = GroupBox(parent, "System CLK", 10, wxHORIZONTAL);
-    clockBox->Add(new wxTextCtrl(parent, ID_SYSTEM_CLK_TEXT, Tr("32.768"), wxDefaultPosition, kClockTextSize,
+    clockBox->Add(layout::New<wxTextCtrl>(parent, ID_SYSTEM_CLK_TEXT, Tr("32.768"), wxDefaultPosition, kClockTextSize,
                                  wxTE_PROCESS_ENTER),
                   0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     clockBox->Add(Caption(parent, ID_CAPTION, "KHz", Swiss(10)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     clockColumn->Add(clockBox, 0, wxALL, 5);
     auto* gateBox = GroupBox(parent, "Gate time", 10, wxHORIZONTAL);
-    gateBox->Add(new wxSpinCtrl(parent, ID_GATE_TIME_SPIN, "250", wxDefaultPosition, kGateSpinSize, 0,
+    gateBox->Add(layout::New<wxSpinCtrl>(parent, ID_GATE_TIME_SPIN, "250", wxDefaultPosition, kGateSpinSize, 0,
                                 kGateMinMs, kGateMaxMs, kGateInitialMs),
                  0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     gateBox->Add(Caption(parent, ID_CAPTION, "ms", Swiss(10)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -271,13 +271,13 @@ wxSizer* MakeSystemSettingsGroup(wxWindow* parent)
     auto* speedColumn = new wxBoxSizer(wxVERTICAL);
     auto* speedBox = GroupBox(parent, "Log speed", 10, wxVERTICAL);
     auto* periodRow = new wxBoxSizer(wxHORIZONTAL);
-    auto* period = new wxTextCtrl(parent, ID_LOG_SPEED_TEXT, Tr("2500"), wxDefaultPosition, kPeriodTextSize,
+    auto* period = layout::New<wxTextCtrl>(parent, ID_LOG_SPEED_TEXT, Tr("2500"), wxDefaultPosition, kPeriodTextSize,
                                   wxTE_PROCESS_ENTER);
     period->Enable(false);
     periodRow->Add(period, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     periodRow->Add(Caption(parent, ID_CAPTION, "ms", Swiss(10)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     speedBox->Add(periodRow, 0, 0, 0);
-    auto* autoPeriod = new wxCheckBox(parent, ID_LOG_SPEED_AUTO, Tr("Auto"));
+    auto* autoPeriod = layout::New<wxCheckBox>(parent, ID_LOG_SPEED_AUTO, Tr("Auto"));
     autoPeriod->SetValue(true);
     speedBox->Add(autoPeriod, 0, wxALL, 5);
     speedColumn->Add(speedBox, 0, wxALL, 5);

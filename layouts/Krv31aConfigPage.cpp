@@ -45,7 +45,7 @@ wxSizer* MakeSensorGroup(wxWindow* parent, int s)
     auto* column1 = new wxBoxSizer(wxVERTICAL);
     AddConfigBits(parent, column1, kColumn1, s);
     auto* setBox = GroupBox(parent, "SET", 10, wxVERTICAL);
-    setBox->Add(new wxSpinCtrl(parent, ID_KRV31A_SET + s, "0", wxDefaultPosition, kSetSpinSize, 0, 0, kSetMax, 0),
+    setBox->Add(layout::New<wxSpinCtrl>(parent, ID_KRV31A_SET + s, "0", wxDefaultPosition, kSetSpinSize, 0, 0, kSetMax, 0),
                 0, wxALIGN_CENTER_HORIZONTAL | wxRIGHT, 5);
     column1->Add(setBox);
     columnsRow->Add(column1, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

@@ -53,14 +53,14 @@ wxFont MakeFont(int pointSize, wxFontFamily family, wxFontWeight weight)
 
 wxStaticBoxSizer* GroupBox(wxWindow* parent, const char* caption, int fontSize, int orient)
 {
-    auto* box = new wxStaticBox(parent, wxID_ANY, Tr(caption), wxDefaultPosition, wxDefaultSize, 0);
+    auto* box = layout::New<wxStaticBox>(parent, wxID_ANY, Tr(caption), wxDefaultPosition, wxDefaultSize, 0);
     box->SetFont(Swiss(fontSize));
     return new wxStaticBoxSizer(box, orient);
 }
 
 wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxSize& size)
 {
-    return new wxStaticText(parent, id, Tr(text), wxDefaultPosition, size, 0);
+    return layout::New<wxStaticText>(parent, id, Tr(text), wxDefaultPosition, size, 0);
 }
 
 wxStaticText* Caption(wxWindow* parent, int id, const char* text, const wxFont& font,
@@ -77,14 +77,14 @@ wxComboBox* Combo(wxWindow* parent, int id, const wxSize& size, const char* cons
     wxArrayString items;
     for (size_t i = 0; i < count; ++i)
         items.Add(Tr(choices[i]));
-    return new wxComboBox(parent, id, wxEmptyString, wxDefaultPosition, size, items, wxCB_DROPDOWN);
+    return layout::New<wxComboBox>(parent, id, wxEmptyString, wxDefaultPosition, size, items, wxCB_DROPDOWN);
 }
 
 void AddConfigBits(wxWindow* parent, wxSizer* column, const ConfigBit* bits, size_t count,
                    int sensor)
 {
     for (size_t i = 0; i < count; ++i) {
-        auto* box = new wxCheckBox(parent, bits[i].idBase + sensor, Tr(bits[i].label));
+        auto* box = layout::New<wxCheckBox>(parent, bits[i].idBase + sensor, Tr(bits[i].label));
         if (bits[i].toolTip)
             box->SetToolTip(Tr(bits[i].toolTip));
         column->Add(box, 0, wxRIGHT | wxTOP | wxBOTTOM, 5);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <utility>
 #include <wx/combobox.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
@@ -27,6 +28,44 @@ inline wxFont Swiss(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 {
     return MakeFont(size, wxFONTFAMILY_MODERN, weight);
+}
+
+// wx asks a control for its best size while creating it, only to give it a first
+// size before any layout has run, and a caption asks again when its font is set.
+// Under GTK those answers are lost: the font and, on a notebook page, the move
+// into the notebook restyle the control, and it has to be measured again. A
+// control made through New() answers no such query until FitControlsToContent
+// gives it its first size, measured once the layout has styled and placed it.
+class AwaitsFirstSize {
+public:
+    virtual ~AwaitsFirstSize() = default;
+    // True the first time only; from then on the control measures itself.
+    bool TakeFirstSize() { return !std::exchange(m_sized, true); }
+
+protected:
+    bool Sized() const { return m_sized; }
+
+private:
+    bool m_sized = false;
+};
+
+template <class Control>
+class SizedByLayout : public Control, public AwaitsFirstSize {
+protected:
+    wxSize DoGetBestSize() const override
+    {
+        return Sized() ? Control::DoGetBestSize() : wxSize(1, 1);
+    }
+};
+
+// Creates a `Control` from the arguments its constructor takes.
+template <class Control, class... Args>
+Control* New(Args&&... args)
+{
+    // Two-step creation, so that the override is in place while wx creates it.
+    auto* control = new SizedByLayout<Control>;
+    control->Create(std::forward<Args>(args)...);
+    return control;
 }
 
 // A group box (id -1, swiss bold caption of `fontSize` points) wrapped at once in

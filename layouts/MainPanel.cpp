@@ -51,7 +51,7 @@ wxSizer* MakeHeaderRow(wxWindow* parent)
                     wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     headerRow->Add(logoColumn, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
 
-    auto* startReading = new wxButton(parent, ID_START_READING, Tr("START READING"),
+    auto* startReading = layout::New<wxButton>(parent, ID_START_READING, Tr("START READING"),
                                       wxDefaultPosition, kStartReadingSize);
     startReading->SetFont(Swiss(16));
     startReading->SetToolTip(Tr("Starts automatic sensor reading"));
@@ -62,7 +62,7 @@ wxSizer* MakeHeaderRow(wxWindow* parent)
                       wxEXPAND | wxALL, 5);
     statusColumn->Add(Caption(parent, ID_BOARD_STATUS_LABEL, "Board disconnected", Swiss(10)), 0,
                       wxEXPAND | wxALL, 5);
-    auto* reconnect = new wxButton(parent, ID_RECONNECT, Tr("Reconnect"), wxDefaultPosition,
+    auto* reconnect = layout::New<wxButton>(parent, ID_RECONNECT, Tr("Reconnect"), wxDefaultPosition,
                                    kReconnectSize);
     reconnect->SetFont(Swiss(9));
     reconnect->SetToolTip(Tr("Reset the USB connection"));

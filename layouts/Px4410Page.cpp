@@ -17,14 +17,14 @@ const wxSize kFieldSpinSize(50, -1);
 
 wxCheckBox* Check(wxWindow* parent, int id, const char* label)
 {
-    return new wxCheckBox(parent, id, Tr(label));
+    return layout::New<wxCheckBox>(parent, id, Tr(label));
 }
 
 // A small bold group holding the spin control of one register field.
 wxSizer* FieldGroup(wxWindow* parent, const char* caption, int id, int max)
 {
     auto* group = GroupBox(parent, caption, 10, wxVERTICAL);
-    group->Add(new wxSpinCtrl(parent, id, "0", wxDefaultPosition, kFieldSpinSize, 0, 0, max, 0));
+    group->Add(layout::New<wxSpinCtrl>(parent, id, "0", wxDefaultPosition, kFieldSpinSize, 0, 0, max, 0));
     return group;
 }
 
@@ -65,8 +65,8 @@ wxSizer* MakeChargeGroup(wxWindow* parent)
     auto* startRow = new wxBoxSizer(wxHORIZONTAL);
     auto* startColumn = new wxBoxSizer(wxVERTICAL);
     startColumn->Add(Check(parent, ID_PX4410_ENVB, "ENVB"));
-    startColumn->Add(new wxButton(parent, ID_PX4410_START_1_TO_15, Tr("START 1..15")));
-    startColumn->Add(new wxButton(parent, ID_PX4410_START_0, Tr("START 0")));
+    startColumn->Add(layout::New<wxButton>(parent, ID_PX4410_START_1_TO_15, Tr("START 1..15")));
+    startColumn->Add(layout::New<wxButton>(parent, ID_PX4410_START_0, Tr("START 0")));
     startRow->Add(startColumn);
     columns->Add(startRow);
 

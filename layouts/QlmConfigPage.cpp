@@ -41,7 +41,7 @@ wxSizer* MakeSensorGroup(wxWindow* parent, int s)
     auto* column2 = new wxBoxSizer(wxVERTICAL);
     AddConfigBits(parent, column2, kColumn2, s);
     auto* refBox = GroupBox(parent, "REF", 10, wxVERTICAL);
-    refBox->Add(new wxSpinCtrl(parent, ID_QLM_REF + s, "0", wxDefaultPosition, kRefSpinSize, 0, 0, kRefMax, 0),
+    refBox->Add(layout::New<wxSpinCtrl>(parent, ID_QLM_REF + s, "0", wxDefaultPosition, kRefSpinSize, 0, 0, kRefMax, 0),
                 0, wxALIGN_CENTER_HORIZONTAL | wxRIGHT, 5);
     column2->Add(refBox, 0, wxTOP, 5);
     columnsRow->Add(column2, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);

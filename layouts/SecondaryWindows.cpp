@@ -43,12 +43,12 @@ wxSizer* CreateProcedureSelectionContent(wxWindow* parent, bool callFit, bool se
     wxArrayString items;
     for (const char* procedure : kProcedures)
         items.Add(Tr(procedure));
-    auto* procedures = new wxRadioBox(parent, ID_PROCEDURE_RADIO, Tr("Selección de procedimiento"),
+    auto* procedures = layout::New<wxRadioBox>(parent, ID_PROCEDURE_RADIO, Tr("Selección de procedimiento"),
                                       wxDefaultPosition, kProcedureRadioSize, items, 1, wxRA_SPECIFY_COLS);
     procedures->SetFont(Swiss(12));
     top->Add(procedures, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
 
-    top->Add(new wxButton(parent, ID_PROCEDURE_OK, Tr("OK")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
+    top->Add(layout::New<wxButton>(parent, ID_PROCEDURE_OK, Tr("OK")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 5);
     return InstallLayout(parent, top, callFit, setSizer);
 }
 

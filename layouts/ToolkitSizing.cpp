@@ -1,5 +1,7 @@
 #include "layouts/ToolkitSizing.h"
 
+#include "layouts/LayoutKit.h"
+
 #include <wx/control.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
@@ -36,6 +38,11 @@ void FitControlsToContent(wxWindow* root)
     if (root->IsTopLevel() || !dynamic_cast<wxControl*>(root))
         return;
 
+    auto* unsized = dynamic_cast<AwaitsFirstSize*>(root);
+    const bool firstSize = unsized && unsized->TakeFirstSize();
+    if (firstSize)
+        root->InvalidateBestSize();
+
     // Under GTK an entry reports a best height that grows with the height it has
     // already been given; measured again, it would only grow taller each time.
     // Its width is what matters, and that comes from its value.
@@ -63,6 +70,16 @@ void FitControlsToContent(wxWindow* root)
     // measured again, which invalidating the cache brings about.
     if (!entry)
         root->InvalidateBestSize();
+
+    if (firstSize) {
+        // What wx would have given it at creation, measured now that it is styled.
+        wxSize size = root->GetSize();
+        const wxSize least = root->GetEffectiveMinSize();
+        if (size.x < least.x || size.y < least.y) {
+            size.IncTo(least);
+            root->SetSize(size);
+        }
+    }
 }
 
 void RefitShownPanel(wxWindow* panel, wxWindow* window)

@@ -15,7 +15,8 @@ wxSize ContentSize(wxWindow* control);
 
 // Raises the least size of every control below `root` (not crossing into other
 // top-level windows) to its content size, where that is larger. Sizes only grow,
-// so running it again once the toolkit has styled the windows is safe.
+// so running it again once the toolkit has styled the windows is safe. A control
+// made by layout::New takes its first size here.
 void FitControlsToContent(wxWindow* root);
 
 // GTK works out a control's font and theme paddings only when its window is first

@@ -43,13 +43,13 @@ wxSizer* CreateZappingPage(wxWindow* parent, bool callFit, bool setSizer)
     auto* top = new wxBoxSizer(wxHORIZONTAL);
 
     wxStaticBoxSizer* zapBox = GroupBox(parent, "ZAP control", 12, wxVERTICAL);
-    zapBox->Add(new wxCheckBox(parent, ID_MANUAL_SELECTION, Tr("Manual selection")), 0, wxALL, 5);
+    zapBox->Add(layout::New<wxCheckBox>(parent, ID_MANUAL_SELECTION, Tr("Manual selection")), 0, wxALL, 5);
 
     auto* controlsRow = new wxBoxSizer(wxHORIZONTAL);
     auto* controlsColumn = new wxBoxSizer(wxVERTICAL);
 
     wxStaticBoxSizer* serialBox = GroupBox(parent, "SN (23:0)", 10, wxVERTICAL);
-    serialBox->Add(new wxSpinCtrl(parent, ID_MANUAL_SN_SPIN, "0", wxDefaultPosition, kSerialSpinSize, 0,
+    serialBox->Add(layout::New<wxSpinCtrl>(parent, ID_MANUAL_SN_SPIN, "0", wxDefaultPosition, kSerialSpinSize, 0,
                                   kSerialSpinMin, kSerialSpinMax, kSerialSpinInitial),
                    0, wxALL, 5);
     controlsColumn->Add(serialBox, 0, wxEXPAND, 5);
@@ -58,17 +58,17 @@ wxSizer* CreateZappingPage(wxWindow* parent, bool callFit, bool setSizer)
         auto* fieldRow = new wxBoxSizer(wxHORIZONTAL);
         fieldRow->Add(Caption(parent, ID_CAPTION, field.caption, Swiss(10)), 0,
                       wxALIGN_CENTER_VERTICAL | wxALL, 5);
-        fieldRow->Add(new wxTextCtrl(parent, field.id, Tr(field.initial), wxDefaultPosition, kRecordTextSize, 0),
+        fieldRow->Add(layout::New<wxTextCtrl>(parent, field.id, Tr(field.initial), wxDefaultPosition, kRecordTextSize, 0),
                       0, wxALL, 5);
         controlsColumn->Add(fieldRow, 0, wxALL, 5);
     }
 
-    auto* propose = new wxButton(parent, ID_PROPOSE_SN, Tr("Propose SN numbers "), wxDefaultPosition,
+    auto* propose = layout::New<wxButton>(parent, ID_PROPOSE_SN, Tr("Propose SN numbers "), wxDefaultPosition,
                                  kProposeButtonSize);
     propose->SetFont(Swiss(10));
     controlsColumn->Add(propose, 0, wxALL, 5);
 
-    auto* program = new wxButton(parent, ID_PROGRAM_ZAP, Tr("Program ZAP"), wxDefaultPosition,
+    auto* program = layout::New<wxButton>(parent, ID_PROGRAM_ZAP, Tr("Program ZAP"), wxDefaultPosition,
                                  kProgramButtonSize);
     program->SetFont(Swiss(10));
     program->Enable(false);
@@ -79,7 +79,7 @@ wxSizer* CreateZappingPage(wxWindow* parent, bool callFit, bool setSizer)
     top->Add(zapBox, 0, wxALIGN_CENTER | wxALL, 5);
 
     auto* logColumn = new wxBoxSizer(wxVERTICAL);
-    auto* zapLog = new wxTextCtrl(parent, ID_ZAP_LOG_TEXT, wxEmptyString, wxDefaultPosition, kZapLogSize,
+    auto* zapLog = layout::New<wxTextCtrl>(parent, ID_ZAP_LOG_TEXT, wxEmptyString, wxDefaultPosition, kZapLogSize,
                                   wxTE_MULTILINE);
     zapLog->SetFont(Swiss(10, wxFONTWEIGHT_NORMAL));
     logColumn->Add(zapLog, 0, wxALL, 5);

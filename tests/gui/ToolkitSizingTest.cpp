@@ -8,8 +8,13 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/notebook.h>
+#include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
+#include "layouts/LayoutKit.h"
 #include "layouts/Layouts.h"
 #include "layouts/ToolkitSizing.h"
 #include "platform/d2xx/SimBoard.h"
@@ -167,6 +172,83 @@ TEST(ToolkitPagesTest, AllSevenPagesShowTheirWholeContentQuietly)
     ForEachPage(notebook, [](wxWindow* page) { ExpectShownControlsWhole(page); });
     EXPECT_LE(frame->GetSize().x, kScreen.x);
     EXPECT_LE(frame->GetSize().y, kScreen.y);
+    delete frame;
+    EXPECT_TRUE(toolkit.messages.empty()) << Joined(toolkit.messages);
+}
+
+// A control made through layout::New is not measured before its layout runs;
+// the layout's pass gives it the size a control created the plain way measures
+// once the toolkit has applied its font, and it stays the toolkit's class for
+// lookups by type.
+TEST(ToolkitSizingTest, ControlsMadeUnmeasuredComeOutOfTheLayoutWithTheirStyledSize)
+{
+    struct Case {
+        const char* what;
+        bool withFont;
+        std::function<wxControl*(wxWindow* parent, bool plain)> make;
+    };
+    const Case cases[] = {
+        {"check box", false, [](wxWindow* p, bool plain) -> wxControl* {
+             return plain ? new wxCheckBox(p, 100, "FORCECH") : layout::New<wxCheckBox>(p, 100, "FORCECH");
+         }},
+        {"caption with a font", true, [](wxWindow* p, bool plain) -> wxControl* {
+             return plain ? new wxStaticText(p, 100, "Recharge threshold")
+                          : layout::New<wxStaticText>(p, 100, "Recharge threshold");
+         }},
+        {"spin with a given width", false, [](wxWindow* p, bool plain) -> wxControl* {
+             const wxSize size(60, -1);
+             return plain ? new wxSpinCtrl(p, 100, "250", wxDefaultPosition, size, 0, 0, 1000, 250)
+                          : layout::New<wxSpinCtrl>(p, 100, "250", wxDefaultPosition, size, 0, 0, 1000, 250);
+         }},
+        {"button with a font and a given height", true, [](wxWindow* p, bool plain) -> wxControl* {
+             const wxSize size(-1, 30);
+             return plain ? new wxButton(p, 100, "Reconnect", wxDefaultPosition, size)
+                          : layout::New<wxButton>(p, 100, "Reconnect", wxDefaultPosition, size);
+         }},
+        {"entry", false, [](wxWindow* p, bool plain) -> wxControl* {
+             const wxSize size(50, -1);
+             return plain ? new wxTextCtrl(p, 100, "32.768", wxDefaultPosition, size)
+                          : layout::New<wxTextCtrl>(p, 100, "32.768", wxDefaultPosition, size);
+         }},
+    };
+    struct Made {
+        wxControl* plain;
+        wxControl* unmeasured;
+        wxSize firstSize;   // of the unmeasured one, as its layout left it
+    };
+    std::vector<Made> made;
+
+    ToolkitLogRecorder toolkit;
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "unmeasured");
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    frame->SetSizer(row);
+    for (const Case& c : cases) {
+        wxControl* pair[2];
+        for (bool plain : {true, false}) {
+            auto* panel = new wxPanel(frame);
+            wxControl* control = c.make(panel, plain);
+            if (c.withFont)
+                control->SetFont(layout::Swiss(10));
+            panel->SetSizer(new wxBoxSizer(wxVERTICAL));
+            panel->GetSizer()->Add(control);
+            layout::FitControlsToContent(panel);
+            row->Add(panel);
+            pair[plain ? 0 : 1] = control;
+        }
+        made.push_back({pair[0], pair[1], pair[1]->GetSize()});
+    }
+    frame->Show();
+    Settle();
+
+    for (size_t i = 0; i < made.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Made& m = made[i];
+        m.plain->InvalidateBestSize();
+        EXPECT_EQ(m.firstSize, m.plain->GetEffectiveMinSize());
+        EXPECT_EQ(m.unmeasured->GetBestSize(), m.plain->GetBestSize());
+        EXPECT_EQ(m.unmeasured->GetMinSize(), m.plain->GetMinSize());
+        EXPECT_STREQ(m.unmeasured->GetClassInfo()->GetClassName(), m.plain->GetClassInfo()->GetClassName());
+    }
     delete frame;
     EXPECT_TRUE(toolkit.messages.empty()) << Joined(toolkit.messages);
 }
