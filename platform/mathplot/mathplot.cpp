@@ -83,6 +83,19 @@ void BringNear(double nx, double ny, double& fx, double& fy)
     fy = ny + dy / len * kFarPx;
 }
 
+// std::lround for a value within the int range, without the library call:
+// the fraction left after truncation is exact there.
+int RoundHalfAway(double v)
+{
+    const long long whole = static_cast<long long>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        return static_cast<int>(whole + 1);
+    if (fraction <= -0.5)
+        return static_cast<int>(whole - 1);
+    return static_cast<int>(whole);
+}
+
 // Collects clipped, rounded vertices into polyline pieces.
 class LineEmitter {
 public:
@@ -149,7 +162,7 @@ private:
     {
         x = std::clamp(Finite(x) ? x : m_left, m_left, m_right);
         y = std::clamp(Finite(y) ? y : m_top, m_top, m_bottom);
-        return wxPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        return wxPoint(RoundHalfAway(x), RoundHalfAway(y));
     }
 
     void StartPiece(const wxPoint& p)
@@ -214,8 +227,11 @@ void VisibleRange(const std::vector<double>& xs, size_t n, bool xSorted, const m
 } // namespace
 
 void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
-                      const mpTransform& t, const wxRect& clip, mpPolylines& out)
+                      const mpTransform& transform, const wxRect& clip, mpPolylines& out)
 {
+    // A copy of our own stays in registers through the loop; the caller's
+    // might change with any write to the output.
+    const mpTransform t = transform;
     out.Clear();
     const size_t n = std::min(xs.size(), ys.size());
     size_t first, end;
