@@ -1146,32 +1146,6 @@ bool UsableView(const mpBBox& v)
            Finite(v.xMax - v.xMin) && Finite(v.yMax - v.yMin) && v.xMax > v.xMin && v.yMax > v.yMin;
 }
 
-// The buffer put down on the window as it is. The dc's Blit copies the
-// buffer into a bitmap of its own and that into an image for the graphics
-// context before it draws it, two full copies of the canvas on every paint.
-bool PaintBuffer(wxDC& dc, const wxBitmap& buffer)
-{
-#ifdef __WXGTK3__
-    wxGraphicsContext* gc = dc.GetGraphicsContext();
-    if (!gc || gc->GetRenderer() != wxGraphicsRenderer::GetCairoRenderer() || !PlainPixels(dc)
-        || dc.GetDeviceOrigin() != wxPoint(0, 0) || dc.GetLogicalOrigin() != wxPoint(0, 0))
-        return false;
-    auto* cr = static_cast<cairo_t*>(gc->GetNativeContext());
-    if (!cr)
-        return false;
-    cairo_save(cr);
-    buffer.SetSourceSurface(cr, 0, 0);
-    cairo_rectangle(cr, 0, 0, buffer.GetWidth(), buffer.GetHeight());
-    cairo_fill(cr);
-    cairo_restore(cr);
-    return true;
-#else
-    (void)dc;
-    (void)buffer;
-    return false;
-#endif
-}
-
 void EnsureImageHandler(wxBitmapType type)
 {
     if (wxImage::FindHandler(type))
@@ -1512,15 +1486,10 @@ void mpWindow::OnPaint(wxPaintEvent&)
     if (m_doubleBuffer) {
         if (!m_buffer.IsOk() || m_buffer.GetSize() != size)
             m_buffer.Create(size);
-        {
-            wxMemoryDC memDc(m_buffer);
-            DrawCanvas(memDc, size);
-            drawZoomRect(memDc);
-        }
-        if (!PaintBuffer(paintDc, m_buffer)) {
-            wxMemoryDC memDc(m_buffer);
-            paintDc.Blit(0, 0, size.x, size.y, &memDc, 0, 0);
-        }
+        wxMemoryDC memDc(m_buffer);
+        DrawCanvas(memDc, size);
+        drawZoomRect(memDc);
+        paintDc.Blit(0, 0, size.x, size.y, &memDc, 0, 0);
     } else {
         DrawCanvas(paintDc, size);
         drawZoomRect(paintDc);
