@@ -85,6 +85,19 @@ void BringNear(double nx, double ny, double& fx, double& fy)
     fy = ny + dy / len * kFarPx;
 }
 
+// std::lround for a value within the int range, without the library call:
+// the fraction left after truncation is exact there.
+int RoundHalfAway(double v)
+{
+    const long long whole = static_cast<long long>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        return static_cast<int>(whole + 1);
+    if (fraction <= -0.5)
+        return static_cast<int>(whole - 1);
+    return static_cast<int>(whole);
+}
+
 // Collects clipped, rounded vertices into polyline pieces.
 class LineEmitter {
 public:
@@ -106,14 +119,21 @@ public:
         double ax = m_prevX, ay = m_prevY, bx = x, by = y;
         m_prevX = x;
         m_prevY = y;
-        const bool aFar = IsFar(ax, ay), bFar = IsFar(bx, by);
-        if (aFar && !bFar)
-            BringNear(bx, by, ax, ay);
-        else if (bFar && !aFar)
-            BringNear(ax, ay, bx, by);
-        if (!ClipSegment(ax, ay, bx, by, m_left, m_top, m_right, m_bottom)) {
-            EndPiece();
-            return;
+        if (Inside(ax, ay) && Inside(bx, by)) {
+            // What clipping leaves of a segment inside the rectangle, to the
+            // last bit: its start, and its start moved by its length.
+            bx = ax + (bx - ax);
+            by = ay + (by - ay);
+        } else {
+            const bool aFar = IsFar(ax, ay), bFar = IsFar(bx, by);
+            if (aFar && !bFar)
+                BringNear(bx, by, ax, ay);
+            else if (bFar && !aFar)
+                BringNear(ax, ay, bx, by);
+            if (!ClipSegment(ax, ay, bx, by, m_left, m_top, m_right, m_bottom)) {
+                EndPiece();
+                return;
+            }
         }
         const wxPoint a = Round(ax, ay), b = Round(bx, by);
         if (!m_open || a != m_last) {
@@ -133,13 +153,18 @@ public:
     }
 
 private:
+    bool Inside(double x, double y) const
+    {
+        return x >= m_left && x <= m_right && y >= m_top && y <= m_bottom && !IsFar(x, y);
+    }
+
     // The clamp only matters for segments with both ends far away, whose
     // clipped ends are as imprecise as their magnitude.
     wxPoint Round(double x, double y) const
     {
         x = std::clamp(Finite(x) ? x : m_left, m_left, m_right);
         y = std::clamp(Finite(y) ? y : m_top, m_top, m_bottom);
-        return wxPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        return wxPoint(RoundHalfAway(x), RoundHalfAway(y));
     }
 
     void StartPiece(const wxPoint& p)
@@ -172,6 +197,16 @@ private:
     wxPoint m_last;
 };
 
+// std::floor, which is a library call on the baseline instruction set; this
+// runs once per point.
+double Floor(double v)
+{
+    if (!(std::fabs(v) < 4.0e15))
+        return std::floor(v);
+    const double truncated = static_cast<double>(static_cast<long long>(v));
+    return truncated > v ? truncated - 1.0 : truncated;
+}
+
 // The index range of a series that can reach the horizontal extent of `clip`:
 // with sorted x the visible stretch plus one neighbour on each side, so lines
 // into the visible part still start outside it.
@@ -194,8 +229,11 @@ void VisibleRange(const std::vector<double>& xs, size_t n, bool xSorted, const m
 } // namespace
 
 void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
-                      const mpTransform& t, const wxRect& clip, mpPolylines& out)
+                      const mpTransform& transform, const wxRect& clip, mpPolylines& out)
 {
+    // A copy of our own stays in registers through the loop; the caller's
+    // might change with any write to the output.
+    const mpTransform t = transform;
     out.Clear();
     const size_t n = std::min(xs.size(), ys.size());
     size_t first, end;
@@ -225,7 +263,7 @@ void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& 
             emitter.Break();
             continue;
         }
-        const double column = std::floor(px);
+        const double column = Floor(px);
         if (active && column == key) {
             low = std::min(low, py);
             high = std::max(high, py);
@@ -772,20 +810,24 @@ bool mpStrokesAsUnion(const wxPen& pen)
         && pen.GetJoin() == wxJOIN_ROUND;
 }
 
-wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines)
+namespace {
+
+// Walks the polylines as mpPathWithoutRetraces lays them out, handing each
+// move and line to `sink`.
+template <class Sink>
+void WalkWithoutRetraces(const mpPolylines& lines, Sink& sink)
 {
-    wxGraphicsPath path = gc.CreatePath();
     size_t at = 0;
     for (size_t count : lines.counts) {
         const wxPoint* p = &lines.points[at];
         at += count;
         if (count < 2)
             continue;   // a polyline of one point draws nothing
-        path.MoveToPoint(p[0].x, p[0].y);
+        sink.MoveTo(p[0].x, p[0].y);
         wxPoint pen = p[0];   // where the path stands
         for (size_t i = 1; i < count;) {
             if (p[i].x != p[i - 1].x) {
-                path.AddLineToPoint(p[i].x, p[i].y);
+                sink.LineTo(p[i].x, p[i].y);
                 pen = p[i];
                 ++i;
                 continue;
@@ -802,21 +844,72 @@ wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& l
             const int x = p[i].x;
             if (pen.y == low || pen.y == high) {
                 pen.y = pen.y == low ? high : low;
-                path.AddLineToPoint(x, pen.y);
+                sink.LineTo(x, pen.y);
             } else {
-                path.MoveToPoint(x, low);
-                path.AddLineToPoint(x, high);
+                sink.MoveTo(x, low);
+                sink.LineTo(x, high);
                 pen.y = high;
             }
             // The run's last vertex is where the line goes on from.
             if (pen.y != p[end].y && end + 1 < count)
-                path.MoveToPoint(x, p[end].y);
+                sink.MoveTo(x, p[end].y);
             pen = p[end];
             i = end + 1;
         }
     }
+}
+
+struct GraphicsPathSink {
+    wxGraphicsPath& path;
+    void MoveTo(int x, int y) { path.MoveToPoint(x, y); }
+    void LineTo(int x, int y) { path.AddLineToPoint(x, y); }
+};
+
+} // namespace
+
+wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines)
+{
+    wxGraphicsPath path = gc.CreatePath();
+    GraphicsPathSink sink{path};
+    WalkWithoutRetraces(lines, sink);
     return path;
 }
+
+namespace {
+
+#ifdef __WXGTK3__
+struct CairoSink {
+    cairo_t* cr;
+    void MoveTo(int x, int y) { cairo_move_to(cr, x, y); }
+    void LineTo(int x, int y) { cairo_line_to(cr, x, y); }
+};
+#endif
+
+// gc.StrokePath(mpPathWithoutRetraces(gc, lines)), without the toolkit's path
+// object: that records the path in a context of its own and copies it over at
+// the stroke, which for a dense series costs a good part of the stroke itself.
+// The path goes straight into the target's context, and the toolkit strokes it
+// with an empty path added, so the pen is set up by its own code as before.
+// Pens the toolkit strokes half a pixel over (odd widths) take its own path.
+void StrokeWithoutRetraces(wxGraphicsContext& gc, const wxPen& pen, const mpPolylines& lines)
+{
+#ifdef __WXGTK3__
+    const bool shifted = gc.OffsetEnabled() && (pen.GetWidth() <= 1 || pen.GetWidth() % 2 == 1);
+    if (!shifted && gc.GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()) {
+        if (auto* cr = static_cast<cairo_t*>(gc.GetNativeContext())) {
+            cairo_new_path(cr);
+            CairoSink sink{cr};
+            WalkWithoutRetraces(lines, sink);
+            static const wxGraphicsPath* empty = new wxGraphicsPath(gc.CreatePath());
+            gc.StrokePath(*empty);
+            return;
+        }
+    }
+#endif
+    gc.StrokePath(mpPathWithoutRetraces(gc, lines));
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // mpFXYVector
@@ -919,7 +1012,7 @@ void mpFXYVector::Plot(wxDC& dc, mpWindow& w)
         mpBuildPolylines(m_xs, m_ys, m_xSorted, w.GetTransform(), clip, m_lines);
         wxGraphicsContext* gc = dc.GetGraphicsContext();
         if (gc && mpStrokesAsUnion(pen)) {
-            gc->StrokePath(mpPathWithoutRetraces(*gc, m_lines));
+            StrokeWithoutRetraces(*gc, pen, m_lines);
             return;
         }
         size_t at = 0;
