@@ -6,6 +6,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "frame/App.h"
+
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
@@ -16,6 +18,7 @@ public:
 // benchmark.
 inline bool StartBenchToolkit(int& argc, char** argv)
 {
+    SetToolkitDefaults();   // the toolkit starts as in the program
     wxApp::SetInstance(new BenchApp());
     if (!wxEntryStart(argc, argv)) {
         std::fprintf(stderr, "cannot start the toolkit (run under xvfb-run)\n");

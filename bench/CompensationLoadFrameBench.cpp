@@ -7,16 +7,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
-#include <wx/evtloop.h>
 #include <wx/wx.h>
 
-#include "bench/BenchToolkit.h"
 #include "bench/CompensationFileText.h"
 #include "bench/CpuClock.h"
 #include "frame/MainFrame.h"
@@ -63,21 +60,3 @@ void BM_FrameLoadCompensationFile(benchmark::State& state)
 BENCHMARK(BM_FrameLoadCompensationFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    setenv("KORVA_USB", "simulated", 1);
-    if (!StartBenchToolkit(argc, argv))
-        return 1;
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
-}

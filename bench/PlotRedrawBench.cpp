@@ -4,15 +4,16 @@
 // the ratio of the two. Needs a display: run under xvfb-run.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <malloc.h>
 #include <vector>
 
 #include <wx/dcmemory.h>
 #include <wx/wx.h>
 
-#include "bench/BenchToolkit.h"
+#include "bench/CpuClock.h"
 #include "platform/mathplot/mathplot.h"
 
 namespace {
@@ -32,8 +33,12 @@ struct Scene {
 
 Scene* g_scene = nullptr;
 
+// Built on first use and left to the toolkit's clean-up at exit, which deletes
+// the frame with the window.
 void BuildScene()
 {
+    if (g_scene)
+        return;
     auto* scene = new Scene;
     scene->frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, kCanvas);
     scene->window = new mpWindow(scene->frame, wxID_ANY, wxPoint(0, 0), kCanvas, wxSUNKEN_BORDER);
@@ -104,6 +109,7 @@ void BareDrawLines(wxMemoryDC& dc)
 
 void BM_KitRedraw(benchmark::State& state)
 {
+    BuildScene();
     wxMemoryDC dc(g_scene->bitmap);
     for (auto _ : state)
         KitRedraw(dc);
@@ -112,48 +118,54 @@ BENCHMARK(BM_KitRedraw)->Unit(benchmark::kMillisecond);
 
 void BM_BareDrawLines(benchmark::State& state)
 {
+    BuildScene();
     wxMemoryDC dc(g_scene->bitmap);
     for (auto _ : state)
         BareDrawLines(dc);
 }
 BENCHMARK(BM_BareDrawLines)->Unit(benchmark::kMillisecond);
 
-// Both drawings alternate in one loop, so the ratio compares like with like.
+double Median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    const size_t mid = v.size() / 2;
+    std::nth_element(v.begin(), v.begin() + mid, v.end());
+    return v[mid];
+}
+
+// Both drawings alternate, each round timing one of each in CPU time, and the
+// counters are the medians of the rounds: a round that the machine's other
+// work slowed down moves neither. The heap is warmed first and then held:
+// each drawing allocates large temporary buffers, and when glibc gives the top
+// of its heap back to the system (or serves a buffer by mmap) they are faulted
+// in anew on every drawing, which can cost the bare drawing several times its
+// strokes; how often that happened depended on the history of the process.
 void BM_KitVersusBare(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
+    BuildScene();
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     wxMemoryDC dc(g_scene->bitmap);
-    double kitSeconds = 0.0, bareSeconds = 0.0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
+    for (int warm = 0; warm < 3; ++warm) {
         KitRedraw(dc);
-        const auto t1 = Clock::now();
         BareDrawLines(dc);
-        const auto t2 = Clock::now();
-        kitSeconds += std::chrono::duration<double>(t1 - t0).count();
-        bareSeconds += std::chrono::duration<double>(t2 - t1).count();
     }
-    const double n = static_cast<double>(state.iterations());
-    state.counters["kit_ms"] = kitSeconds / n * 1e3;
-    state.counters["bare_ms"] = bareSeconds / n * 1e3;
-    state.counters["kit_over_bare"] = bareSeconds > 0.0 ? kitSeconds / bareSeconds : 0.0;
+    std::vector<double> kitMs, bareMs;
+    for (auto _ : state) {
+        const double t0 = ProcessCpuMs();
+        KitRedraw(dc);
+        const double t1 = ProcessCpuMs();
+        BareDrawLines(dc);
+        const double t2 = ProcessCpuMs();
+        kitMs.push_back(t1 - t0);
+        bareMs.push_back(t2 - t1);
+    }
+    const double kit = Median(kitMs), bare = Median(bareMs);
+    state.counters["kit_ms"] = kit;
+    state.counters["bare_ms"] = bare;
+    state.counters["kit_over_bare"] = bare > 0.0 ? kit / bare : 0.0;
 }
-BENCHMARK(BM_KitVersusBare)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitVersusBare)->Iterations(41)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (!StartBenchToolkit(argc, argv))
-        return 1;
-    BuildScene();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_scene->frame->Destroy();
-    delete g_scene;
-    wxEntryCleanup();
-    return 0;
-}

@@ -21,7 +21,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -29,7 +28,6 @@
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
-#include "bench/BenchToolkit.h"
 #include "bench/CpuClock.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
@@ -182,23 +180,3 @@ void BM_StartUpToFrame(benchmark::State& state)
 BENCHMARK(BM_StartUpToFrame)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    setenv("KORVA_USB", "simulated", 1);
-    if (!StartBenchToolkit(argc, argv))
-        return 1;
-    sim::Reset();
-    sim::SetRealTime(false);  // the board's waits pass in board time, not wall time
-    {
-        wxGUIEventLoop loop;
-        wxEventLoopActivator active(&loop);
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
-}

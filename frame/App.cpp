@@ -2,9 +2,25 @@
 #include "frame/MainFrame.h"
 
 #include <cstdlib>
+#include <wx/event.h>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
+void SetLoopDefaults()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+#endif
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+}
 
 bool cApp::OnInit()
 {
+    SetLoopDefaults();
     auto* frame = new cMainFrame(nullptr, wxID_ANY, "KORVA", wxPoint(5, 5),
                                  wxDefaultSize, wxDEFAULT_FRAME_STYLE);
     SetTopWindow(frame);

@@ -5,6 +5,7 @@
 #include <limits>
 #include <wx/string.h>
 
+#include "frame/ControlUpdate.h"
 #include "frame/MainFrame.h"
 
 bool SerialPairFails(int sensor, uint32_t serial0, uint32_t serial1)
@@ -74,8 +75,8 @@ namespace {
 
 void ShowStatus(wxStaticText* label, const sStatusText& status)
 {
-    label->SetLabel(status.text);
-    label->SetForegroundColour(status.red ? *wxRED : *wxGREEN);
+    ShowLabel(label, status.text);
+    ShowForeground(label, status.red ? *wxRED : *wxGREEN, false);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Brings the screen in line with the register images and the sensor records.
 
 #include "frame/ConfigControls.h"
+#include "frame/ControlUpdate.h"
 #include "frame/DisplayRules.h"
 #include "frame/MainFrame.h"
 #include "frame/RegisterMap.h"
@@ -20,21 +21,9 @@ wxColour ToColour(eUiColour colour)
     return *wxBLACK;
 }
 
-// Every tick rewrites every readout; leaving unchanged ones alone spares the
-// toolkit a relayout and the screen a flicker.
-void SetText(wxWindow* control, const wxString& text)
-{
-    if (control->GetLabel() != text)
-        control->SetLabel(text);
-}
-
 void SetTextColour(wxWindow* control, eUiColour colour)
 {
-    const wxColour c = ToColour(colour);
-    if (control->GetForegroundColour() != c) {
-        control->SetForegroundColour(c);
-        control->Refresh();
-    }
+    ShowForeground(control, ToColour(colour), true);
 }
 
 // An explicit colour replaces the theme's in every state, so a disabled control
@@ -51,11 +40,7 @@ void SetEnabledTextColour(wxWindow* control, eUiColour colour)
 
 void SetBackground(wxWindow* control, eUiColour colour)
 {
-    const wxColour c = ToColour(colour);
-    if (control->GetBackgroundColour() != c) {
-        control->SetBackgroundColour(c);
-        control->Refresh();
-    }
+    ShowBackground(control, ToColour(colour));
 }
 
 int FieldOf(uint8_t byte, uint8_t mask)
@@ -75,16 +60,13 @@ void ShowConfiguration(cMainFrame& frame, const sConfigTable& table, int i,
     const int threshold = FieldOf(image[reg::kThreshold], table.rechargeMask);
     const double targetHz = RechargeHz(table, target, tdiv, record.gateMs);
     const double thresholdHz = RechargeHz(table, threshold, tdiv, record.gateMs);
-    SetText(frame.GetTargetHzLabel(i), HzLabel(targetHz));
-    SetText(frame.GetThresholdHzLabel(i), HzLabel(thresholdHz));
+    ShowLabel(frame.GetTargetHzLabel(i), HzLabel(targetHz));
+    ShowLabel(frame.GetThresholdHzLabel(i), HzLabel(thresholdHz));
 
     // The register fields count units of the sensor's own counter, so the
     // gauge compares the sensor frequency with them only once they are in Hz.
     const sGaugeSetting gauge = ChargeGauge(targetHz, thresholdHz, record.fsens);
-    wxGauge* bar = frame.GetChargeGauge(i);
-    if (bar->GetRange() != gauge.range)
-        bar->SetRange(gauge.range);
-    bar->SetValue(gauge.value);
+    ShowGauge(frame.GetChargeGauge(i), gauge.range, gauge.value);
 
     if (table.forcechRule)
         frame.GetForcechCheck(i)->Enable(ForcechEnabled(frame.GetChargeModeCombo(i)->GetSelection(),
@@ -102,35 +84,35 @@ void ShowReadouts(cMainFrame& frame, int i, const sSensor& record)
         ReadoutColour(record.sensCountValid, record.sensOverflow, record.sensSignatureError);
     for (wxStaticText* label : {frame.GetSensorHzLabel(i), frame.GetSensorCountsLabel(i)})
         SetTextColour(label, sensColour);
-    SetText(frame.GetSensorHzLabel(i), ReadoutText(record.fsens));
-    SetText(frame.GetSensorCountsLabel(i), ReadoutText(record.sensCounts));
+    ShowLabel(frame.GetSensorHzLabel(i), ReadoutText(record.fsens));
+    ShowLabel(frame.GetSensorCountsLabel(i), ReadoutText(record.sensCounts));
 
     const eUiColour refColour =
         ReadoutColour(record.refCountValid, record.refOverflow, record.refSignatureError);
     for (wxStaticText* label : {frame.GetReferenceHzLabel(i), frame.GetReferenceCountsLabel(i)})
         SetTextColour(label, refColour);
-    SetText(frame.GetReferenceHzLabel(i), ReadoutText(record.fref));
-    SetText(frame.GetReferenceCountsLabel(i), ReadoutText(record.refCounts));
+    ShowLabel(frame.GetReferenceHzLabel(i), ReadoutText(record.fref));
+    ShowLabel(frame.GetReferenceCountsLabel(i), ReadoutText(record.refCounts));
 
     wxStaticText* temperature = frame.GetTemperatureLabel(i);
-    SetText(temperature, TemperatureText(record.temp, record.tempOffsetOn));
+    ShowLabel(temperature, TemperatureText(record.temp, record.tempOffsetOn));
     SetTextColour(temperature, eUiColour::Green);
 
-    SetText(frame.GetRechargesLabel(i), RechargesText(record.rchcnt));
+    ShowLabel(frame.GetRechargesLabel(i), RechargesText(record.rchcnt));
 
     const sButtonLook state = ChargeStateLook(record.chargeRequest, record.rchev);
     wxButton* stateButton = frame.GetChargeStateButton(i);
-    SetText(stateButton, state.label);
+    ShowLabel(stateButton, state.label);
     SetTextColour(stateButton, state.text);
     SetBackground(stateButton, state.background);
 
     if (const auto text = CompensationStateText(record.compensationOn, record.lutOverflow,
                                                 record.lutUnderflow, record.lutOutOfRange,
                                                 record.lutQuality))
-        SetText(frame.GetCompensationStateLabel(i), *text);
+        ShowLabel(frame.GetCompensationStateLabel(i), *text);
 
-    SetText(frame.GetSerialLabel(i), SerialText(record.serialNumber));
-    SetText(frame.GetChipVersionLabel(i), ChipLabel(record.chipId));
+    ShowLabel(frame.GetSerialLabel(i), SerialText(record.serialNumber));
+    ShowLabel(frame.GetChipVersionLabel(i), ChipLabel(record.chipId));
 }
 
 } // namespace
@@ -150,7 +132,7 @@ void cMainFrame::RefreshSensorPanels()
 
     const sTextLook chargeAll = ChargeAllLook(g_sensor[0].rchev || g_sensor[1].rchev);
     wxButton* chargeAllButton = GetChargeAllButton();
-    SetText(chargeAllButton, chargeAll.label);
+    ShowLabel(chargeAllButton, chargeAll.label);
     SetEnabledTextColour(chargeAllButton, chargeAll.text);
 
     ApplyTimingSettings();

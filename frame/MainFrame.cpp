@@ -1,5 +1,6 @@
 // Construction and destruction of the main frame.
 #include "frame/MainFrame.h"
+#include "frame/LocalRelayout.h"
 #include "frame/PlotFrame.h"
 
 #include "layouts/Layouts.h"
@@ -53,6 +54,11 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
     mainSizer->Fit(this);
 
+    // The readouts change text every tick; their relayout stays in their panel.
+    KeepRelayoutsInside(panel);
+    for (size_t page = 0; page < GetNotebook()->GetPageCount(); ++page)
+        KeepRelayoutsInside(GetNotebook()->GetPage(page));
+
     m_timer = new wxTimer(this, ID_READ_TIMER);
     GetVersionLabel()->SetLabel("v1.14 30-09-20");
 
@@ -89,6 +95,13 @@ bool cMainFrame::Show(bool show)
         }
     }
     return changed;
+}
+
+wxVisualAttributes cMainFrame::GetDefaultAttributes() const
+{
+    if (!m_defaultAttributes)
+        m_defaultAttributes = wxFrame::GetDefaultAttributes();
+    return *m_defaultAttributes;
 }
 
 cMainFrame::~cMainFrame()

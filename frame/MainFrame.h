@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <wx/wx.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -26,6 +27,11 @@ public:
     // The first show measures the controls again once GTK has styled them and
     // refits the window to them.
     bool Show(bool show = true) override;
+
+    // GTK answers this through its style system on every call, and each paint
+    // of the frame asks it for the font and both colours; the first answer is
+    // kept for the life of the frame.
+    wxVisualAttributes GetDefaultAttributes() const override;
 
     // The driver and timer are exposed for tests and the production procedures.
     cUsbBoard& Board() { return m_board; }
@@ -326,6 +332,7 @@ private:
     bool          m_ticks2 = false;
     wxPanel*      m_mainPanel = nullptr;
     bool          m_fittedToToolkit = false;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -15,6 +15,13 @@ cPlotFrame::cPlotFrame(wxWindow* owner, int showBoxId, const wxString& title,
 {
 }
 
+wxVisualAttributes cPlotFrame::GetDefaultAttributes() const
+{
+    if (!m_defaultAttributes)
+        m_defaultAttributes = wxFrame::GetDefaultAttributes();
+    return *m_defaultAttributes;
+}
+
 // The frame has no close box, but a window manager still offers to close it
 // (Alt+F4, a taskbar menu). The main frame keeps drawing into it on every tick,
 // so it only goes away together with the main frame; any other close request

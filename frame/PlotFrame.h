@@ -2,6 +2,7 @@
 // ticks draw into it whether it is shown or not.
 #pragma once
 
+#include <optional>
 #include <wx/frame.h>
 
 class cPlotFrame : public wxFrame {
@@ -10,10 +11,15 @@ public:
     cPlotFrame(wxWindow* owner, int showBoxId, const wxString& title, const wxPoint& pos,
                const wxSize& size, long style);
 
+    // Every repaint of the plot asks the frame for its font and colours, which
+    // GTK looks up through its style system; the first answer is kept.
+    wxVisualAttributes GetDefaultAttributes() const override;
+
 private:
     void OnClose(wxCloseEvent& event);
 
     int m_showBoxId;
+    mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 
     wxDECLARE_EVENT_TABLE();
 };

@@ -1,6 +1,7 @@
 // Starting and stopping the reading, the reading tick, and the register
 // traffic of every cycle.
 #include "frame/MainFrame.h"
+#include "frame/ControlUpdate.h"
 
 #include <wx/utils.h>
 
@@ -15,13 +16,8 @@ const char kReadingLabel[] = "READING...";
 
 void ShowSpiStatus(wxStaticText* label, bool error)
 {
-    if (error) {
-        label->SetLabel("SPI has some errors");
-        label->SetForegroundColour(*wxRED);
-    } else {
-        label->SetLabel("SPI communication OK");
-        label->SetForegroundColour(*wxGREEN);
-    }
+    ShowLabel(label, error ? "SPI has some errors" : "SPI communication OK");
+    ShowForeground(label, error ? *wxRED : *wxGREEN, false);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "frame/Conversion.h"
 #include "frame/MainFrame.h"
 #include "frame/ConfigControls.h"
+#include "frame/ControlUpdate.h"
 #include "frame/RegisterMap.h"
 #include "frame/Timing.h"
 
@@ -18,12 +19,6 @@ int ShownRecord(int socket, int s)
 {
     const int index = 2 * socket + s;
     return index >= 0 && index < kSensorCount ? index : s;
-}
-
-void SetLabelIfChanged(wxStaticText* label, const wxString& text)
-{
-    if (label->GetLabel() != text)
-        label->SetLabel(text);
 }
 
 } // namespace
@@ -54,8 +49,8 @@ void cMainFrame::ApplyTimingSettings()
         const int selection = combo->GetSelection();
         const int choices = std::min<int>(kWindowTimeChoices, combo->GetCount());
         for (int j = 0; j < choices; ++j)
-            combo->SetString(j, WindowTimeLabel(WindowGateMs(baseGateMs, j)));
-        combo->SetSelection(selection);
+            ShowChoiceText(combo, j, WindowTimeLabel(WindowGateMs(baseGateMs, j)));
+        ShowSelection(combo, selection);
     }
 
     sGateSettings gates[kSensorCount];
@@ -89,7 +84,7 @@ void cMainFrame::ApplyTimingSettings()
         GetLinearAText(s)->Enable(linear);
         GetLinearBText(s)->Enable(linear);
         GetLutText(s)->Enable(!linear);
-        SetLabelIfChanged(GetFormulaLabel(s), linear ? kLinearFormula : kLutFormula);
+        ShowLabel(GetFormulaLabel(s), linear ? kLinearFormula : kLutFormula);
     }
 
     // Plot y-axis names; the plot windows do not exist yet early in start-up.

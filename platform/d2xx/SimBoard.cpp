@@ -513,6 +513,20 @@ public:
         return level;
     }
 
+    void SteadyCycles(int channel, double bitSeconds, size_t count) override
+    {
+        if (channel == kChannelA) {
+            // The chips see every clock edge on channel A.
+            for (size_t i = 0; i < count; ++i)
+                ClockCycle(channel, bitSeconds);
+            return;
+        }
+        // Nothing on channel B takes the clock: the cycles only pass time, added
+        // one by one as ClockCycle adds them.
+        for (size_t i = 0; i < count; ++i)
+            m_now += bitSeconds;
+    }
+
 private:
     struct Device {
         Device(int i, MpsseWiring* wiring) : index(i), name(Name(i)), engine(i, wiring) {}

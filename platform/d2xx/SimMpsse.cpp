@@ -280,6 +280,27 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
     const size_t size = 3 + (write ? bytes : 0);
     if (n < size) return 0;
     Taken(3);
+    if (write && !read && m_wiring) {
+        // Nothing to sample: a bit that leaves the data pin as it is only clocks.
+        const double bitSeconds = BitSeconds();
+        for (size_t b = 0; b < bytes; ++b) {
+            Taken(1);
+            const uint8_t data = p[3 + b];
+            size_t steady = 0;
+            for (int i = 0; i < 8; ++i) {
+                const int out = lsbFirst ? (data >> i) & 1 : (data >> (7 - i)) & 1;
+                if (((lowValue & kPinDataOut) != 0) == (out != 0)) {
+                    ++steady;
+                    continue;
+                }
+                m_wiring->SteadyCycles(m_channel, bitSeconds, steady);
+                steady = 0;
+                ClockBit(out);
+            }
+            m_wiring->SteadyCycles(m_channel, bitSeconds, steady);
+        }
+        return size;
+    }
     for (size_t b = 0; b < bytes; ++b) {
         if (write)
             Taken(1);

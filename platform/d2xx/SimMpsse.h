@@ -18,6 +18,14 @@ public:
     // One clock cycle of bitSeconds with the pins as they are now; returns the
     // level on the data-in pin at the sampling edge.
     virtual int ClockCycle(int channel, double bitSeconds) = 0;
+    // count clock cycles, one after the other, in which the pins keep their
+    // levels and nothing is sampled. A wiring on which such cycles do nothing but
+    // pass time can pass it without the per-cycle work.
+    virtual void SteadyCycles(int channel, double bitSeconds, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i)
+            ClockCycle(channel, bitSeconds);
+    }
     // The board's clock, in seconds: answer bytes are stamped with it.
     virtual double Seconds() const { return 0.0; }
     // The engine has taken count more of the written bytes out of the chip's

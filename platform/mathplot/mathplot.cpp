@@ -1,6 +1,7 @@
 #include "platform/mathplot/mathplot.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,12 @@
 #include <wx/menu.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
+
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#include <pango/pangocairo.h>
+#include <wx/fontutil.h>
+#endif
 
 namespace {
 
@@ -78,6 +85,19 @@ void BringNear(double nx, double ny, double& fx, double& fy)
     fy = ny + dy / len * kFarPx;
 }
 
+// std::lround for a value within the int range, without the library call:
+// the fraction left after truncation is exact there.
+int RoundHalfAway(double v)
+{
+    const long long whole = static_cast<long long>(v);
+    const double fraction = v - static_cast<double>(whole);
+    if (fraction >= 0.5)
+        return static_cast<int>(whole + 1);
+    if (fraction <= -0.5)
+        return static_cast<int>(whole - 1);
+    return static_cast<int>(whole);
+}
+
 // Collects clipped, rounded vertices into polyline pieces.
 class LineEmitter {
 public:
@@ -99,14 +119,21 @@ public:
         double ax = m_prevX, ay = m_prevY, bx = x, by = y;
         m_prevX = x;
         m_prevY = y;
-        const bool aFar = IsFar(ax, ay), bFar = IsFar(bx, by);
-        if (aFar && !bFar)
-            BringNear(bx, by, ax, ay);
-        else if (bFar && !aFar)
-            BringNear(ax, ay, bx, by);
-        if (!ClipSegment(ax, ay, bx, by, m_left, m_top, m_right, m_bottom)) {
-            EndPiece();
-            return;
+        if (Inside(ax, ay) && Inside(bx, by)) {
+            // What clipping leaves of a segment inside the rectangle, to the
+            // last bit: its start, and its start moved by its length.
+            bx = ax + (bx - ax);
+            by = ay + (by - ay);
+        } else {
+            const bool aFar = IsFar(ax, ay), bFar = IsFar(bx, by);
+            if (aFar && !bFar)
+                BringNear(bx, by, ax, ay);
+            else if (bFar && !aFar)
+                BringNear(ax, ay, bx, by);
+            if (!ClipSegment(ax, ay, bx, by, m_left, m_top, m_right, m_bottom)) {
+                EndPiece();
+                return;
+            }
         }
         const wxPoint a = Round(ax, ay), b = Round(bx, by);
         if (!m_open || a != m_last) {
@@ -126,13 +153,18 @@ public:
     }
 
 private:
+    bool Inside(double x, double y) const
+    {
+        return x >= m_left && x <= m_right && y >= m_top && y <= m_bottom && !IsFar(x, y);
+    }
+
     // The clamp only matters for segments with both ends far away, whose
     // clipped ends are as imprecise as their magnitude.
     wxPoint Round(double x, double y) const
     {
         x = std::clamp(Finite(x) ? x : m_left, m_left, m_right);
         y = std::clamp(Finite(y) ? y : m_top, m_top, m_bottom);
-        return wxPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+        return wxPoint(RoundHalfAway(x), RoundHalfAway(y));
     }
 
     void StartPiece(const wxPoint& p)
@@ -165,6 +197,16 @@ private:
     wxPoint m_last;
 };
 
+// std::floor, which is a library call on the baseline instruction set; this
+// runs once per point.
+double Floor(double v)
+{
+    if (!(std::fabs(v) < 4.0e15))
+        return std::floor(v);
+    const double truncated = static_cast<double>(static_cast<long long>(v));
+    return truncated > v ? truncated - 1.0 : truncated;
+}
+
 // The index range of a series that can reach the horizontal extent of `clip`:
 // with sorted x the visible stretch plus one neighbour on each side, so lines
 // into the visible part still start outside it.
@@ -187,8 +229,11 @@ void VisibleRange(const std::vector<double>& xs, size_t n, bool xSorted, const m
 } // namespace
 
 void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
-                      const mpTransform& t, const wxRect& clip, mpPolylines& out)
+                      const mpTransform& transform, const wxRect& clip, mpPolylines& out)
 {
+    // A copy of our own stays in registers through the loop; the caller's
+    // might change with any write to the output.
+    const mpTransform t = transform;
     out.Clear();
     const size_t n = std::min(xs.size(), ys.size());
     size_t first, end;
@@ -218,7 +263,7 @@ void mpBuildPolylines(const std::vector<double>& xs, const std::vector<double>& 
             emitter.Break();
             continue;
         }
-        const double column = std::floor(px);
+        const double column = Floor(px);
         if (active && column == key) {
             low = std::min(low, py);
             high = std::max(high, py);
@@ -258,6 +303,168 @@ void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys,
         taken[cell] = 1;
         out.emplace_back(clip.x + static_cast<int>(dx), clip.y + static_cast<int>(dy));
     }
+}
+
+namespace {
+
+#ifdef __WXGTK3__
+// The texts of the plot laid out by Pango once each, for as long as their font
+// stays. The toolkit's graphics context lays a text out afresh on every draw,
+// which costs more than putting its glyphs down; the axes and the legend show
+// the same few dozen texts paint after paint.
+class TextLayouts {
+public:
+    TextLayouts() = default;
+    TextLayouts(const TextLayouts&) = delete;
+    TextLayouts& operator=(const TextLayouts&) = delete;
+    ~TextLayouts() { Clear(); }
+
+    // The layout of `text` in `font` at the toolkit's font scale, set up for
+    // `cr` as the toolkit's own layout for `cr` would be.
+    PangoLayout* Get(cairo_t* cr, const wxFont& font, const wxString& text)
+    {
+        // The toolkit scales the dc's font by the screen's font resolution.
+        GdkScreen* screen = gdk_screen_get_default();
+        const float scale = screen ? float(gdk_screen_get_resolution(screen) / 96.0) : 1.0f;
+        if (scale != m_scale) {
+            Clear();
+            m_scale = scale;
+        }
+        // The axes and the legend draw in a font each.
+        auto slot = std::find_if(m_fonts.begin(), m_fonts.end(),
+                                 [&font](const FontLayouts& f) { return f.font == font; });
+        if (slot == m_fonts.end()) {
+            if (m_fonts.size() >= 4)
+                Clear();
+            m_fonts.push_back({font, {}});
+            slot = m_fonts.end() - 1;
+        }
+        auto& layouts = slot->layouts;
+        if (layouts.size() > 256) {
+            for (auto& entry : layouts)
+                Release(entry.second);
+            layouts.clear();
+        }
+
+        Setting now = SettingOf(cr);
+        auto known = layouts.find(text);
+        if (known == layouts.end()) {
+            Kept kept{pango_cairo_create_layout(cr), now};
+            const wxFont scaled = scale == 1.0f ? font : font.Scaled(scale);
+            pango_layout_set_font_description(kept.layout, scaled.GetNativeFontInfo()->description);
+            const wxScopedCharBuffer utf8 = text.utf8_str();
+            pango_layout_set_text(kept.layout, utf8.data(), static_cast<int>(utf8.length()));
+            return layouts.emplace(text, kept).first->second.layout;
+        }
+        // Pango lays a text out anew on every update, changed or not; the
+        // layout is updated only where the context differs from the one it was
+        // laid out for.
+        Kept& kept = known->second;
+        if (!SameSetting(kept.setting, now)) {
+            pango_cairo_update_layout(cr, kept.layout);
+            std::swap(kept.setting, now);
+        }
+        cairo_font_options_destroy(now.options);
+        return kept.layout;
+    }
+
+private:
+    // What a Pango layout takes from a cairo context: the target's font
+    // options merged with the context's, and the linear part of the matrix.
+    struct Setting {
+        cairo_font_options_t* options;
+        double xx, yx, xy, yy;
+    };
+    struct Kept {
+        PangoLayout* layout;
+        Setting setting;
+    };
+    struct FontLayouts {
+        wxFont font;
+        std::map<wxString, Kept> layouts;
+    };
+
+    static Setting SettingOf(cairo_t* cr)
+    {
+        Setting setting{cairo_font_options_create(), 0, 0, 0, 0};
+        cairo_surface_get_font_options(cairo_get_target(cr), setting.options);
+        cairo_font_options_t* own = cairo_font_options_create();
+        cairo_get_font_options(cr, own);
+        cairo_font_options_merge(setting.options, own);
+        cairo_font_options_destroy(own);
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        setting.xx = m.xx;
+        setting.yx = m.yx;
+        setting.xy = m.xy;
+        setting.yy = m.yy;
+        return setting;
+    }
+
+    static bool SameSetting(const Setting& a, const Setting& b)
+    {
+        return a.xx == b.xx && a.yx == b.yx && a.xy == b.xy && a.yy == b.yy
+            && cairo_font_options_equal(a.options, b.options);
+    }
+
+    static void Release(Kept& kept)
+    {
+        g_object_unref(kept.layout);
+        cairo_font_options_destroy(kept.setting.options);
+    }
+
+    void Clear()
+    {
+        for (FontLayouts& f : m_fonts)
+            for (auto& entry : f.layouts)
+                Release(entry.second);
+        m_fonts.clear();
+    }
+
+    float m_scale = 0.0f;
+    std::vector<FontLayouts> m_fonts;
+};
+
+// Puts a text down as the toolkit's cairo context does, from a kept layout;
+// false where the context is not cairo's or the font needs attributes the
+// toolkit adds itself.
+bool DrawKeptLayout(wxDC& dc, wxGraphicsContext& gc, const wxString& text, wxCoord x, wxCoord y)
+{
+    const wxFont& font = dc.GetFont();
+    if (!font.IsOk() || font.GetUnderlined() || font.GetStrikethrough()
+        || gc.GetRenderer() != wxGraphicsRenderer::GetCairoRenderer())
+        return false;
+    auto* cr = static_cast<cairo_t*>(gc.GetNativeContext());
+    if (!cr)
+        return false;
+    static TextLayouts layouts;
+    PangoLayout* layout = layouts.Get(cr, font, text);
+    const wxColour colour = dc.GetTextForeground();
+    cairo_set_source_rgba(cr, colour.Red() / 255.0, colour.Green() / 255.0, colour.Blue() / 255.0,
+                          colour.Alpha() / 255.0);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    return true;
+}
+#else
+bool DrawKeptLayout(wxDC&, wxGraphicsContext&, const wxString&, wxCoord, wxCoord)
+{
+    return false;
+}
+#endif
+
+} // namespace
+
+void mpDrawText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y)
+{
+    wxGraphicsContext* gc = dc.GetGraphicsContext();
+    if (!gc || dc.GetBackgroundMode() != wxTRANSPARENT || dc.GetLogicalFunction() != wxCOPY
+        || gc->GetCompositionMode() != wxCOMPOSITION_OVER || text.find('\n') != wxString::npos) {
+        dc.DrawText(text, x, y);
+        return;
+    }
+    if (!text.empty() && !DrawKeptLayout(dc, *gc, text, x, y))
+        gc->DrawText(text, x, y);
 }
 
 bool mpIsValidLabelFormat(const wxString& format)
@@ -453,14 +660,14 @@ void mpScaleX::Plot(wxDC& dc, mpWindow& w)
         const wxString label = mpFormatLabel(m_labelFormat, v);
         const wxSize extent = TextExtent(dc, label);
         const wxCoord tw = extent.x, th = extent.y;
-        dc.DrawText(label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
+        mpDrawText(dc, label, px - tw / 2, labelsBelow ? y + kLabelGap : y - kLabelGap - th);
     }
 
     if (!m_name.empty()) {
         const wxSize extent = TextExtent(dc, m_name);
         const wxCoord nw = extent.x, nh = extent.y;
         const int ny = labelsBelow ? y + kLabelGap + textH + kLabelGap : y - 2 * kLabelGap - textH - nh;
-        dc.DrawText(m_name, area.x + area.width - nw, ny);
+        mpDrawText(dc, m_name, area.x + area.width - nw, ny);
     }
 }
 
@@ -505,14 +712,14 @@ void mpScaleY::Plot(wxDC& dc, mpWindow& w)
         const wxString label = mpFormatLabel(m_labelFormat, v);
         const wxSize extent = TextExtent(dc, label);
         const wxCoord tw = extent.x, th = extent.y;
-        dc.DrawText(label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
+        mpDrawText(dc, label, labelsLeft ? x - kLabelGap - tw : x + kLabelGap, py - th / 2);
     }
 
     if (!m_name.empty()) {
         const wxSize extent = TextExtent(dc, m_name);
         const wxCoord nw = extent.x, nh = extent.y;
         const int nx = labelsLeft ? std::max(0, x - kLabelGap - nw) : x + kLabelGap;
-        dc.DrawText(m_name, nx, std::max(0, area.y - kLabelGap - nh));
+        mpDrawText(dc, m_name, nx, std::max(0, area.y - kLabelGap - nh));
     }
 }
 
@@ -603,20 +810,24 @@ bool mpStrokesAsUnion(const wxPen& pen)
         && pen.GetJoin() == wxJOIN_ROUND;
 }
 
-wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines)
+namespace {
+
+// Walks the polylines as mpPathWithoutRetraces lays them out, handing each
+// move and line to `sink`.
+template <class Sink>
+void WalkWithoutRetraces(const mpPolylines& lines, Sink& sink)
 {
-    wxGraphicsPath path = gc.CreatePath();
     size_t at = 0;
     for (size_t count : lines.counts) {
         const wxPoint* p = &lines.points[at];
         at += count;
         if (count < 2)
             continue;   // a polyline of one point draws nothing
-        path.MoveToPoint(p[0].x, p[0].y);
+        sink.MoveTo(p[0].x, p[0].y);
         wxPoint pen = p[0];   // where the path stands
         for (size_t i = 1; i < count;) {
             if (p[i].x != p[i - 1].x) {
-                path.AddLineToPoint(p[i].x, p[i].y);
+                sink.LineTo(p[i].x, p[i].y);
                 pen = p[i];
                 ++i;
                 continue;
@@ -633,21 +844,72 @@ wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& l
             const int x = p[i].x;
             if (pen.y == low || pen.y == high) {
                 pen.y = pen.y == low ? high : low;
-                path.AddLineToPoint(x, pen.y);
+                sink.LineTo(x, pen.y);
             } else {
-                path.MoveToPoint(x, low);
-                path.AddLineToPoint(x, high);
+                sink.MoveTo(x, low);
+                sink.LineTo(x, high);
                 pen.y = high;
             }
             // The run's last vertex is where the line goes on from.
             if (pen.y != p[end].y && end + 1 < count)
-                path.MoveToPoint(x, p[end].y);
+                sink.MoveTo(x, p[end].y);
             pen = p[end];
             i = end + 1;
         }
     }
+}
+
+struct GraphicsPathSink {
+    wxGraphicsPath& path;
+    void MoveTo(int x, int y) { path.MoveToPoint(x, y); }
+    void LineTo(int x, int y) { path.AddLineToPoint(x, y); }
+};
+
+} // namespace
+
+wxGraphicsPath mpPathWithoutRetraces(wxGraphicsContext& gc, const mpPolylines& lines)
+{
+    wxGraphicsPath path = gc.CreatePath();
+    GraphicsPathSink sink{path};
+    WalkWithoutRetraces(lines, sink);
     return path;
 }
+
+namespace {
+
+#ifdef __WXGTK3__
+struct CairoSink {
+    cairo_t* cr;
+    void MoveTo(int x, int y) { cairo_move_to(cr, x, y); }
+    void LineTo(int x, int y) { cairo_line_to(cr, x, y); }
+};
+#endif
+
+// gc.StrokePath(mpPathWithoutRetraces(gc, lines)), without the toolkit's path
+// object: that records the path in a context of its own and copies it over at
+// the stroke, which for a dense series costs a good part of the stroke itself.
+// The path goes straight into the target's context, and the toolkit strokes it
+// with an empty path added, so the pen is set up by its own code as before.
+// Pens the toolkit strokes half a pixel over (odd widths) take its own path.
+void StrokeWithoutRetraces(wxGraphicsContext& gc, const wxPen& pen, const mpPolylines& lines)
+{
+#ifdef __WXGTK3__
+    const bool shifted = gc.OffsetEnabled() && (pen.GetWidth() <= 1 || pen.GetWidth() % 2 == 1);
+    if (!shifted && gc.GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()) {
+        if (auto* cr = static_cast<cairo_t*>(gc.GetNativeContext())) {
+            cairo_new_path(cr);
+            CairoSink sink{cr};
+            WalkWithoutRetraces(lines, sink);
+            static const wxGraphicsPath* empty = new wxGraphicsPath(gc.CreatePath());
+            gc.StrokePath(*empty);
+            return;
+        }
+    }
+#endif
+    gc.StrokePath(mpPathWithoutRetraces(gc, lines));
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------
 // mpFXYVector
@@ -657,19 +919,24 @@ mpFXYVector::mpFXYVector(const wxString& name, int flags) : mpLayer(mpLAYER_PLOT
 void mpFXYVector::SetData(const std::vector<double>& xs, const std::vector<double>& ys)
 {
     const size_t n = std::min(xs.size(), ys.size());
+    if (MoveOn(xs, ys, n))
+        return;
     m_xs.assign(xs.begin(), xs.begin() + n);
     m_ys.assign(ys.begin(), ys.begin() + n);
 
     m_hasBBox = false;
     m_xSorted = true;
+    m_allFinite = true;
     for (size_t i = 0; i < n; ++i) {
         const double x = m_xs[i], y = m_ys[i];
         if (!Finite(x))
             m_xSorted = false;
         else if (i > 0 && !(m_xs[i - 1] <= x))
             m_xSorted = false;
-        if (!Finite(x) || !Finite(y))
+        if (!Finite(x) || !Finite(y)) {
+            m_allFinite = false;
             continue;
+        }
         if (!m_hasBBox) {
             m_minX = m_maxX = x;
             m_minY = m_maxY = y;
@@ -681,6 +948,54 @@ void mpFXYVector::SetData(const std::vector<double>& xs, const std::vector<doubl
             m_maxY = std::max(m_maxY, y);
         }
     }
+}
+
+bool mpFXYVector::MoveOn(const std::vector<double>& xs, const std::vector<double>& ys, size_t n)
+{
+    // Beyond a few points the full copy costs no more than the comparison.
+    constexpr size_t kMaxStep = 2;
+    const size_t held = m_xs.size();
+    if (!m_xSorted || !m_allFinite || held == 0 || n == 0)
+        return false;
+    for (size_t dropped = 0; dropped <= kMaxStep && dropped < held; ++dropped) {
+        const size_t kept = held - dropped;
+        if (n < kept || n - kept > kMaxStep)
+            continue;
+        if (std::memcmp(xs.data(), m_xs.data() + dropped, kept * sizeof(double)) != 0
+            || std::memcmp(ys.data(), m_ys.data() + dropped, kept * sizeof(double)) != 0)
+            continue;
+        double last = m_xs.back();
+        for (size_t i = kept; i < n; ++i) {
+            if (!Finite(xs[i]) || !Finite(ys[i]) || !(last <= xs[i]))
+                return false;
+            last = xs[i];
+        }
+
+        // A point that leaves from the edge of the y range may take the edge with it.
+        bool yEdgeLeaves = false;
+        for (size_t j = 0; j < dropped; ++j)
+            yEdgeLeaves |= !(m_ys[j] > m_minY && m_ys[j] < m_maxY);
+        m_xs.erase(m_xs.begin(), m_xs.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_ys.erase(m_ys.begin(), m_ys.begin() + static_cast<std::ptrdiff_t>(dropped));
+        m_xs.insert(m_xs.end(), xs.begin() + static_cast<std::ptrdiff_t>(kept), xs.begin() + static_cast<std::ptrdiff_t>(n));
+        m_ys.insert(m_ys.end(), ys.begin() + static_cast<std::ptrdiff_t>(kept), ys.begin() + static_cast<std::ptrdiff_t>(n));
+
+        // Finite and in x order throughout, as before.
+        m_minX = m_xs.front();
+        m_maxX = m_xs.back();
+        size_t from = kept;
+        if (yEdgeLeaves) {
+            m_minY = m_maxY = m_ys.front();
+            from = 1;
+        }
+        for (size_t i = from; i < n; ++i) {
+            m_minY = std::min(m_minY, m_ys[i]);
+            m_maxY = std::max(m_maxY, m_ys[i]);
+        }
+        m_hasBBox = true;
+        return true;
+    }
+    return false;
 }
 
 void mpFXYVector::Plot(wxDC& dc, mpWindow& w)
@@ -697,7 +1012,7 @@ void mpFXYVector::Plot(wxDC& dc, mpWindow& w)
         mpBuildPolylines(m_xs, m_ys, m_xSorted, w.GetTransform(), clip, m_lines);
         wxGraphicsContext* gc = dc.GetGraphicsContext();
         if (gc && mpStrokesAsUnion(pen)) {
-            gc->StrokePath(mpPathWithoutRetraces(*gc, m_lines));
+            StrokeWithoutRetraces(*gc, pen, m_lines);
             return;
         }
         size_t at = 0;
@@ -801,7 +1116,7 @@ void mpInfoLegend::Plot(wxDC& dc, mpWindow& w)
     for (mpLayer* layer : rows) {
         dc.SetPen(layer->GetPen().IsOk() ? layer->GetPen() : wxPen(w.GetForegroundColour()));
         dc.DrawLine(at.x, y + rowH / 2, at.x + kLegendStroke, y + rowH / 2);
-        dc.DrawText(layer->GetName(), at.x + kLegendStroke + kBoxPadding, y);
+        mpDrawText(dc, layer->GetName(), at.x + kLegendStroke + kBoxPadding, y);
         y += rowStep;
     }
 }
@@ -1100,11 +1415,23 @@ bool mpWindow::SaveScreenshot(const wxString& filename, wxBitmapType type, wxSiz
     return file.Close();
 }
 
+// Every redraw of the plot recomputes the bars; the toolkit's bars lay their
+// window out again on each setting, changed or not.
+void mpWindow::ShowScrollbar(int orient, int position, int thumb, int range)
+{
+    const std::array<int, 3> setting{position, thumb, range};
+    auto& last = m_scrollSetting[orient == wxHORIZONTAL ? 0 : 1];
+    if (last == setting)
+        return;
+    last = setting;
+    SetScrollbar(orient, position, thumb, range);
+}
+
 void mpWindow::UpdateScrollbars()
 {
     if (!m_scrollbars) {
-        SetScrollbar(wxHORIZONTAL, 0, 0, 0);
-        SetScrollbar(wxVERTICAL, 0, 0, 0);
+        ShowScrollbar(wxHORIZONTAL, 0, 0, 0);
+        ShowScrollbar(wxVERTICAL, 0, 0, 0);
         return;
     }
     const mpBBox e{std::min(m_bbox.xMin, m_view.xMin), std::max(m_bbox.xMax, m_view.xMax),
@@ -1115,8 +1442,8 @@ void mpWindow::UpdateScrollbars()
     };
     const int thumbX = std::max(1, units(m_view.xMax - m_view.xMin, e.xMax - e.xMin));
     const int thumbY = std::max(1, units(m_view.yMax - m_view.yMin, e.yMax - e.yMin));
-    SetScrollbar(wxHORIZONTAL, units(m_view.xMin - e.xMin, e.xMax - e.xMin), thumbX, kScrollUnits);
-    SetScrollbar(wxVERTICAL, units(e.yMax - m_view.yMax, e.yMax - e.yMin), thumbY, kScrollUnits);
+    ShowScrollbar(wxHORIZONTAL, units(m_view.xMin - e.xMin, e.xMax - e.xMin), thumbX, kScrollUnits);
+    ShowScrollbar(wxVERTICAL, units(e.yMax - m_view.yMax, e.yMax - e.yMin), thumbY, kScrollUnits);
 }
 
 void mpWindow::OnScroll(wxScrollWinEvent& event)
@@ -1159,6 +1486,7 @@ void mpWindow::OnScroll(wxScrollWinEvent& event)
     m_view = view;
     SetCanvasSize(m_canvasSize);
     SetScrollPos(orient, pos);
+    m_scrollSetting[orient == wxHORIZONTAL ? 0 : 1][0] = pos;
     Refresh();
 }
 

@@ -5,6 +5,7 @@
 // (names, default-constructed pens and fonts, vectors) until a window draws them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <typeinfo>
@@ -122,6 +123,12 @@ void mpDrawGridLines(wxDC& dc, const wxPen& pen, bool vertical, const std::vecto
 // The distinct pixels inside `clip` at which a series has points.
 void mpBuildPoints(const std::vector<double>& xs, const std::vector<double>& ys, bool xSorted,
                    const mpTransform& t, const wxRect& clip, std::vector<wxPoint>& out);
+
+// A text as wxDC::DrawText puts it down, at the same logical position in the
+// dc's font and text colour. On a canvas drawn through a graphics context the
+// dc hands a one-line text to the context and then measures it once more, only
+// to widen a bounding box nothing here reads; this hands it over directly.
+void mpDrawText(wxDC& dc, const wxString& text, wxCoord x, wxCoord y);
 
 // A label format must take exactly one floating-point value ("%.2f", "%8.3e",
 // "%g"), with "%%" allowed around it; anything else would read a missing argument.
@@ -260,9 +267,16 @@ public:
     double GetMaxY() const override { return m_maxY; }
 
 private:
+    // SetData of a history that moved on by a point or two (oldest dropped,
+    // newest appended): the copy held is moved on in place and only the points
+    // that left or came change the bounding box. False when the new data is not
+    // the held data moved on so, or either is not finite and in x order.
+    bool MoveOn(const std::vector<double>& xs, const std::vector<double>& ys, size_t n);
+
     int m_flags;
     std::vector<double> m_xs, m_ys;
     bool m_xSorted = true;
+    bool m_allFinite = true;
     bool m_hasBBox = false;
     double m_minX = 0.0, m_maxX = 0.0, m_minY = 0.0, m_maxY = 0.0;
     // Reused between drawings so a redraw allocates nothing once warmed up.
@@ -390,6 +404,7 @@ private:
     void ComputeBoundingBox();
     void SetCanvasSize(const wxSize& size);
     void UpdateScrollbars();
+    void ShowScrollbar(int orient, int position, int thumb, int range);
     void ZoomAbout(const wxPoint& centre, double factor);
 
     void OnPaint(wxPaintEvent& event);
@@ -413,6 +428,8 @@ private:
     mpBBox m_bbox{-1.0, 1.0, -1.0, 1.0};
     // The world rectangle the scroll bars range over, as last set.
     mpBBox m_scrollExtent{-1.0, 1.0, -1.0, 1.0};
+    // What each bar (horizontal, vertical) was last set to: position, thumb, range.
+    std::array<int, 3> m_scrollSetting[2] = {{-1, -1, -1}, {-1, -1, -1}};
     wxSize m_canvasSize{1, 1};
     mpTransform m_transform;
     wxBitmap m_buffer;

@@ -251,6 +251,7 @@ int main(int argc, char** argv)
     }
     wxSetAssertHandler(FailOnAssert);
     wxTheApp->CallOnInit();
+    SetLoopDefaults();   // the loop runs as in the program
     const int result = RUN_ALL_TESTS();
     wxEntryCleanup();
     return result;

@@ -181,6 +181,43 @@ TEST(PlotKitLines, HugeCoordinatesDoNotOverflowPixels)
     EXPECT_NE(at(clip.y + clip.height), lines.points.end());
 }
 
+// Vertices land on the pixel std::lround gives (halves away from zero) and
+// points fall into the column std::floor gives, on both sides of zero (-0.5
+// and 0.25 are two columns). One point per column, so every point is a vertex
+// of its own.
+TEST(PlotKitLines, VerticesRoundHalfAwayFromZeroAndColumnsSplitAtWholePixels)
+{
+    // Pixel = world for x, pixel = -world for y.
+    mpTransform t;
+    t.xMin = 0.0;
+    t.xMax = 1.0;
+    t.yMin = -1.0;
+    t.yMax = 0.0;
+    t.left = 0;
+    t.top = 0;
+    t.width = 1;
+    t.height = 1;
+    const double justBelowHalf = 0.49999999999999994;
+    // The first point is rounded as it is; the others as the ends of segments
+    // from their predecessors, which keeps them exact here.
+    const std::vector<double> px = {justBelowHalf, -3.5, -2.5, -1.5, -0.5, 0.25, 1.5, 2.5, 4.5};
+    const std::vector<double> py = {-justBelowHalf, 0.5, -0.5, 1.5, -1.5, 0.25, 2.5, -2.5, 3.5};
+    std::vector<double> ys;
+    for (double v : py)
+        ys.push_back(-v);
+    for (bool sorted : {true, false}) {
+        SCOPED_TRACE(sorted ? "sorted" : "unsorted");
+        mpPolylines lines;
+        mpBuildPolylines(px, ys, sorted, t, wxRect(-10, -10, 20, 20), lines);
+        ASSERT_EQ(lines.counts, std::vector<size_t>{px.size()});
+        for (size_t i = 0; i < px.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "point " << i);
+            EXPECT_EQ(lines.points[i], wxPoint(static_cast<int>(std::lround(px[i])),
+                                               static_cast<int>(std::lround(py[i]))));
+        }
+    }
+}
+
 TEST(PlotKitLines, PointsModeGivesEachPixelOnce)
 {
     std::vector<double> xs, ys;

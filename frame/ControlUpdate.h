@@ -1,0 +1,54 @@
+// Putting a text, colour or value on a control only where it differs from what
+// the control shows. Every tick refreshes dozens of controls and most of them
+// keep what they show; handing the toolkit the same text again still makes it
+// measure the control, lay out its window and redraw it.
+#pragma once
+
+#include <wx/colour.h>
+#include <wx/combobox.h>
+#include <wx/gauge.h>
+#include <wx/window.h>
+
+inline void ShowLabel(wxWindow* control, const wxString& text)
+{
+    if (control->GetLabel() != text)
+        control->SetLabel(text);
+}
+
+// With `repaint` the control is redrawn at once in the new colour.
+inline void ShowForeground(wxWindow* control, const wxColour& colour, bool repaint)
+{
+    if (control->GetForegroundColour() == colour)
+        return;
+    control->SetForegroundColour(colour);
+    if (repaint)
+        control->Refresh();
+}
+
+inline void ShowBackground(wxWindow* control, const wxColour& colour)
+{
+    if (control->GetBackgroundColour() == colour)
+        return;
+    control->SetBackgroundColour(colour);
+    control->Refresh();
+}
+
+inline void ShowGauge(wxGauge* gauge, int range, int value)
+{
+    if (gauge->GetRange() != range)
+        gauge->SetRange(range);
+    if (gauge->GetValue() != value)
+        gauge->SetValue(value);
+}
+
+inline void ShowChoiceText(wxComboBox* combo, unsigned int item, const wxString& text)
+{
+    if (combo->GetString(item) != text)
+        combo->SetString(item, text);
+}
+
+inline void ShowSelection(wxComboBox* combo, int item)
+{
+    if (combo->GetSelection() != item)
+        combo->SetSelection(item);
+}
