@@ -23,12 +23,12 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
+#include "bench/BenchWorkFolder.h"
 #include "bench/CpuClock.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
@@ -67,14 +67,11 @@ void RunPending()
 
 void BM_MainLoopTicks(benchmark::State& state)
 {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "korva-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const BenchWorkFolder logs;
+    if (!logs.Made()) {
         state.SkipWithError("no temporary folder for the logs");
         return;
     }
-    const fs::path oldCwd = fs::current_path();
-    fs::current_path(pattern);
 
     for (auto _ : state) {
         // The board's clock follows the wall clock, as a real board's does: the
@@ -140,10 +137,6 @@ void BM_MainLoopTicks(benchmark::State& state)
         delete frame;
         RunPending();
     }
-
-    fs::current_path(oldCwd);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
 }
 BENCHMARK(BM_MainLoopTicks)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -22,12 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <wx/evtloop.h>
 #include <wx/wx.h>
 
+#include "bench/BenchWorkFolder.h"
 #include "bench/CpuClock.h"
 #include "frame/MainFrame.h"
 #include "frame/State.h"
@@ -87,14 +87,11 @@ BENCHMARK(BM_ReadingTick)->Unit(benchmark::kMicrosecond);
 
 void BM_ProductionRun(benchmark::State& state)
 {
-    namespace fs = std::filesystem;
-    std::string pattern = (fs::temp_directory_path() / "korva-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
+    const BenchWorkFolder logs;
+    if (!logs.Made()) {
         state.SkipWithError("no temporary folder for the logs");
         return;
     }
-    const fs::path oldCwd = fs::current_path();
-    fs::current_path(pattern);
 
     for (auto _ : state) {
         cMainFrame* frame = NewFrame();
@@ -150,10 +147,6 @@ void BM_ProductionRun(benchmark::State& state)
         delete frame;
         RunEventLoop();
     }
-
-    fs::current_path(oldCwd);
-    std::error_code ignored;
-    fs::remove_all(pattern, ignored);
 }
 BENCHMARK(BM_ProductionRun)->Iterations(1)->Unit(benchmark::kSecond);
 

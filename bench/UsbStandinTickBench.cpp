@@ -263,18 +263,7 @@ int main(int argc, char** argv)
         return status;
     }
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    setenv("KORVA_USB", "simulated", 1);
-    if (!StartBenchToolkit(argc, argv))
-        return 1;
     // The simulated board's waits pass in board time; on the real path the
     // board is the stand-in's, in the other run.
-    sim::Reset();
-    sim::SetRealTime(false);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    wxEntryCleanup();
-    return 0;
+    return RunWindowBenchmarks(argc, argv);
 }
