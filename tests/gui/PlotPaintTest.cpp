@@ -16,15 +16,13 @@
 #endif
 
 #include "platform/mathplot/mathplot.h"
+#include "tests/support/PlotSeries.h"
 
 namespace {
 
 const wxSize kCanvas(420, 300);
 
-struct Series {
-    const char* name;
-    std::vector<double> xs, ys;
-};
+using Series = PlotSeries;
 
 // Dense noise (runs up and down every column), a smooth wave, a few points
 // with a gap and one leaving the plot area.
@@ -32,14 +30,8 @@ std::vector<Series> Cases()
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Series> cases;
-    Series noise{"dense noise", {}, {}};
-    unsigned seed = 4242;
-    for (int i = 0; i < 8000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise.xs.push_back(i);
-        noise.ys.push_back(300 * std::sin(i * 0.001) + static_cast<double>((seed >> 16) % 60));
-    }
-    cases.push_back(noise);
+    cases.push_back(NoisySeries("dense noise", 4242, 8000, 60,
+                                [](int i) { return 300 * std::sin(i * 0.001); }));
     Series sparse{"sparse with a gap, leaving the area", {0, 3, 6, 9, 12, 15, 18},
                   {0, 50, -400, nan, 20, 90, 10}};
     cases.push_back(sparse);

@@ -13,28 +13,20 @@
 #include <wx/wx.h>
 
 #include "platform/mathplot/mathplot.h"
+#include "tests/support/PlotSeries.h"
 
 namespace {
 
 const wxSize kCanvas(300, 200);
 
-struct Series {
-    const char*         name;
-    std::vector<double> xs, ys;
-};
+using Series = PlotSeries;
 
 std::vector<Series> Cases()
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     std::vector<Series> cases;
-    Series noise{"noise filling the height, many points per column", {}, {}};
-    unsigned seed = 12345;
-    for (int i = 0; i < 6000; ++i) {
-        seed = seed * 1103515245u + 12345u;
-        noise.xs.push_back(i);
-        noise.ys.push_back(static_cast<double>((seed >> 16) % 1000));
-    }
-    cases.push_back(noise);
+    cases.push_back(NoisySeries("noise filling the height, many points per column", 12345, 6000, 1000,
+                                [](int) { return 0.0; }));
     Series wave{"slow wave with small noise", {}, {}};
     for (int i = 0; i < 5000; ++i) {
         wave.xs.push_back(i);
