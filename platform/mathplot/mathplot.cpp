@@ -900,8 +900,7 @@ void StrokeWithoutRetraces(wxGraphicsContext& gc, const wxPen& pen, const mpPoly
             cairo_new_path(cr);
             CairoSink sink{cr};
             WalkWithoutRetraces(lines, sink);
-            static const wxGraphicsPath* empty = new wxGraphicsPath(gc.CreatePath());
-            gc.StrokePath(*empty);
+            gc.StrokePath(gc.CreatePath());
             return;
         }
     }
