@@ -17,16 +17,8 @@ namespace {
 // A 500 x 400 plot area at (100, 30) showing x in [0, 10000] and y in [-1, 1].
 mpTransform Area()
 {
-    mpTransform t;
-    t.xMin = 0.0;
-    t.xMax = 10000.0;
-    t.yMin = -1.0;
-    t.yMax = 1.0;
-    t.left = 100;
-    t.top = 30;
-    t.width = 500;
-    t.height = 400;
-    return t;
+    // x range, y range, then left, top, width and height of the area.
+    return mpTransform{0.0, 10000.0, -1.0, 1.0, 100, 30, 500, 400};
 }
 
 wxRect Clip(const mpTransform& t)
@@ -188,15 +180,7 @@ TEST(PlotKitLines, HugeCoordinatesDoNotOverflowPixels)
 TEST(PlotKitLines, VerticesRoundHalfAwayFromZeroAndColumnsSplitAtWholePixels)
 {
     // Pixel = world for x, pixel = -world for y.
-    mpTransform t;
-    t.xMin = 0.0;
-    t.xMax = 1.0;
-    t.yMin = -1.0;
-    t.yMax = 0.0;
-    t.left = 0;
-    t.top = 0;
-    t.width = 1;
-    t.height = 1;
+    const mpTransform t{0.0, 1.0, -1.0, 0.0, 0, 0, 1, 1};
     const double justBelowHalf = 0.49999999999999994;
     // The first point is rounded as it is; the others as the ends of segments
     // from their predecessors, which keeps them exact here.
