@@ -252,6 +252,16 @@ size_t MpsseEngine::Execute(const uint8_t* p, size_t n)
     return size;
 }
 
+namespace {
+
+// The i-th bit a clocking command puts out of `data`.
+int DataBit(uint8_t data, int i, bool lsbFirst)
+{
+    return lsbFirst ? (data >> i) & 1 : (data >> (7 - i)) & 1;
+}
+
+} // namespace
+
 size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
 {
     const uint8_t op = p[0];
@@ -265,7 +275,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
         const uint8_t data = write ? p[2] : 0;
         uint8_t in = 0;
         for (int i = 0; i < bits; ++i) {
-            const int out = write ? (lsbFirst ? (data >> i) & 1 : (data >> (7 - i)) & 1) : -1;
+            const int out = write ? DataBit(data, i, lsbFirst) : -1;
             const int level = ClockBit(out);
             in = lsbFirst ? static_cast<uint8_t>((in >> 1) | (level << 7))
                           : static_cast<uint8_t>((in << 1) | level);
@@ -288,7 +298,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
             const uint8_t data = p[3 + b];
             size_t steady = 0;
             for (int i = 0; i < 8; ++i) {
-                const int out = lsbFirst ? (data >> i) & 1 : (data >> (7 - i)) & 1;
+                const int out = DataBit(data, i, lsbFirst);
                 if (((lowValue & kPinDataOut) != 0) == (out != 0)) {
                     ++steady;
                     continue;
@@ -307,7 +317,7 @@ size_t MpsseEngine::ShiftData(const uint8_t* p, size_t n)
         const uint8_t data = write ? p[3 + b] : 0;
         uint8_t in = 0;
         for (int i = 0; i < 8; ++i) {
-            const int out = write ? (lsbFirst ? (data >> i) & 1 : (data >> (7 - i)) & 1) : -1;
+            const int out = write ? DataBit(data, i, lsbFirst) : -1;
             const int level = ClockBit(out);
             if (lsbFirst)
                 in = static_cast<uint8_t>(in | (level << i));
