@@ -54,3 +54,5 @@ std::string g_compLogPath;
 wxString g_typeSuffix[7];
 wxString g_snFilePath;
 wxString g_snProposalPath;
+std::string g_snProposalBytes;
+bool g_snProposalBurned = false;

@@ -51,6 +51,11 @@ extern wxString    g_snFilePath;
 // The file the numbers in sSensor::proposedSerial were proposed from; empty
 // while no proposal stands. Zapping burns them only into the file named here.
 extern wxString    g_snProposalPath;
+// What that file held when the proposal read it, or after this program last
+// added records to it: zapping burns nothing into a file that holds anything else.
+extern std::string g_snProposalBytes;
+// Set once the chips read back the numbers of that proposal: they are spent.
+extern bool        g_snProposalBurned;
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

@@ -9,6 +9,7 @@
 #include <vector>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/utils.h>
 
 #include "production/SerialNumbers.h"
 
@@ -72,6 +73,17 @@ wxString NoProposalMessage()
         + ".\nPress \"Propose SN numbers \" first. Nothing was programmed.";
 }
 
+wxString BurnedProposalMessage()
+{
+    return "Can't program ZAP!! The serial numbers proposed from " + g_snFilePath
+        + " are in the chips already.\nPress \"Propose SN numbers \" for the next ones. Nothing was programmed.";
+}
+
+wxString NothingProgrammedMessage(const std::string& problem)
+{
+    return "Can't program ZAP!! " + FromFileText(problem) + "\nNothing was programmed.";
+}
+
 } // namespace
 
 void cMainFrame::OnManualSelection(wxCommandEvent&)
@@ -97,6 +109,8 @@ bool cMainFrame::ProposeSerialNumbers()
         // Whatever this attempt ends in, numbers proposed before it are not to be
         // burned any more: they may come from another file than the one chosen now.
         g_snProposalPath.clear();
+        g_snProposalBytes.clear();
+        g_snProposalBurned = false;
         GetProgramZapButton()->Enable(false);
 
         const wxString folder = FromFileText(SnFolder());
@@ -121,11 +135,14 @@ bool cMainFrame::ProposeSerialNumbers()
             wxMessageBox(kSnNotRecognized, kInfoCaption, wxOK, this);
             return;
         case eSnProposal::TooLarge:
-            // A chip holds 24 bits: such a number would be burned cut short.
-            wxMessageBox(wxString::Format("The next serial numbers after %lld do not fit 24 bits "
-                                          "(largest %lld)!! Can't propose serial numbers!",
+            // A chip holds 24 bits, and all ones is a chip never programmed: such a
+            // number would be burned cut short, or not at all.
+            wxMessageBox(wxString::Format("The next serial numbers after %lld go beyond %lld, the largest "
+                                          "a chip can take (%lld reads as an unprogrammed chip)!! "
+                                          "Can't propose serial numbers!",
                                           static_cast<long long>(proposal.lastNumber),
-                                          static_cast<long long>(kSnLargest)),
+                                          static_cast<long long>(kSnLargest),
+                                          static_cast<long long>(kSnUnprogrammed)),
                          kInfoCaption, wxOK, this);
             return;
         case eSnProposal::NoLastNumber:
@@ -138,6 +155,7 @@ bool cMainFrame::ProposeSerialNumbers()
             if (populated[s])
                 g_sensor[s].proposedSerial = proposal.proposed[s];
         g_snProposalPath = g_snFilePath;
+        g_snProposalBytes = std::move(bytes);
         zapLog->AppendText(FromFileText(SnProposalLogText(proposal, populated)));
         GetProgramZapButton()->Enable(true);
         noProposal = false;
@@ -158,17 +176,47 @@ bool cMainFrame::ZapSerialNumbers()
             wxMessageBox(NoProposalMessage(), kZapCaption, wxOK, this);
             return;
         }
-        // A number burned without its record would be lost for good, so nothing is
-        // burned unless the record can be written.
+        // Once the chips hold them, the same numbers would go into the next pair.
+        if (g_snProposalBurned) {
+            wxMessageBox(BurnedProposalMessage(), kZapCaption, wxOK, this);
+            return;
+        }
+        // Before the technician sets the voltage: a file that cannot take the
+        // records now will not take them after the prompt either.
         const std::string problem = CheckSnFileWritable(ToFileName(g_snFilePath), Krv31a());
         if (!problem.empty()) {
-            wxMessageBox("Can't program ZAP!! " + FromFileText(problem) + "\nNothing was programmed.",
-                         kZapCaption, wxOK, this);
+            wxMessageBox(NothingProgrammedMessage(problem), kZapCaption, wxOK, this);
             return;
         }
 
         wxMessageBox(Krv31a() ? "Set VZAP to 9.5V (7.0 in PX887W) and press OK" : "Set VZAP to 7.0V and press OK",
                      kZapCaption, wxOK, this);
+
+        auto recordsOf = [this, &when](const bool (&differs)[kSensorCount]) {
+            std::vector<std::string> records;
+            for (int s = 0; s < kSensorCount; ++s)
+                if (g_sensor[s].populated)
+                    records.push_back(SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(),
+                                                   g_sensor[s].socketNumber, ToUtf8(GetOperatorText()->GetValue()),
+                                                   ToUtf8(GetCustomerText()->GetValue()),
+                                                   ToUtf8(GetCommentText()->GetValue()), differs[s]));
+            return records;
+        };
+
+        // From here until the records are in place the file is locked: the checks
+        // hold at the moment the fuses are blown, whatever happened while the
+        // prompt was open, and no other station gives out numbers meanwhile.
+        cSnRecording recording;
+        {
+            wxBusyCursor waiting;
+            const bool everyMarked[kSensorCount] = {true, true};
+            const std::string lastCheck = recording.Begin(ToFileName(g_snFilePath), Krv31a(), g_snProposalBytes,
+                                                          recordsOf(everyMarked));
+            if (!lastCheck.empty()) {
+                wxMessageBox(NothingProgrammedMessage(lastCheck), kZapCaption, wxOK, this);
+                return;
+            }
+        }
 
         auto clockPulse = [this] {
             m_board.SetA0Low();
@@ -215,39 +263,39 @@ bool cMainFrame::ZapSerialNumbers()
         RefreshSensorPanels();
 
         bool failed = false;
-        std::vector<std::string> records;
+        bool differs[kSensorCount] = {false, false};
         for (int s = 0; s < kSensorCount; ++s) {
-            if (!g_sensor[s].populated)
-                continue;
-            const bool differs = g_sensor[s].serialNumber != g_sensor[s].proposedSerial;
-            failed = failed || differs;
-            records.push_back(SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(), g_sensor[s].socketNumber,
-                                           ToUtf8(GetOperatorText()->GetValue()),
-                                           ToUtf8(GetCustomerText()->GetValue()),
-                                           ToUtf8(GetCommentText()->GetValue()), differs));
+            differs[s] = g_sensor[s].populated && g_sensor[s].serialNumber != g_sensor[s].proposedSerial;
+            failed = failed || differs[s];
         }
+        // The records go in before any message, so the file is not held locked
+        // while a message waits for the technician.
+        const std::vector<std::string> records = recordsOf(differs);
+        std::string written, error;
+        const eReplaceEnd recorded = recording.Finish(records, written, error);
+        if (recorded != eReplaceEnd::Unchanged)
+            g_snProposalBytes = written;
+        // A failed read-back may be tried again with the same numbers on the same
+        // chips; numbers the chips took are spent, recorded or not.
+        g_snProposalBurned = !failed;
+        GetProgramZapButton()->Enable(false);
+
         if (failed)
             wxMessageBox("ERROR! ZAP values not OK, please check for errors", kZapCaption, wxOK, this);
-
-        if (!records.empty()) {
-            std::string error;
-            const eReplaceEnd end = AddSnRecords(ToFileName(g_snFilePath), records, error);
-            if (end != eReplaceEnd::Replaced) {
-                wxString lines;
-                for (const std::string& record : records)
-                    lines += FromFileText(record) + "\n";
-                if (end == eReplaceEnd::Unchanged)
-                    wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
-                                     + "\nWrite these lines into it by hand:\n" + lines,
-                                 kZapCaption, wxOK, this);
-                else
-                    wxMessageBox("ERROR! The serial-number file may not keep its new lines: " + FromFileText(error)
-                                     + "\nCheck that it holds these lines:\n" + lines,
-                                 kZapCaption, wxOK, this);
-            }
+        wxString lines;
+        for (const std::string& record : records)
+            lines += FromFileText(record) + "\n";
+        if (recorded == eReplaceEnd::Unchanged) {
+            // The chips hold numbers the file does not: that is no completed zapping.
+            wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
+                             + "\nWrite these lines into it by hand:\n" + lines,
+                         kZapCaption, wxOK, this);
+            return;
         }
-
-        GetProgramZapButton()->Enable(false);
+        if (recorded == eReplaceEnd::NotFlushed)
+            wxMessageBox("ERROR! The serial-number file may not keep its new lines: " + FromFileText(error)
+                             + "\nCheck that it holds these lines:\n" + lines,
+                         kZapCaption, wxOK, this);
         wxMessageBox("ZAPPING completed", kInfoCaption, wxOK, this);
     });
     return false;

@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,12 +41,12 @@ public:
     cDescriptor& operator=(const cDescriptor&) = delete;
 
     int Get() const { return m_fd; }
-    // Closes now and says whether the close reported an error.
-    bool Close()
+    // Hands the descriptor over; this one closes nothing any more.
+    int Release()
     {
         const int fd = m_fd;
         m_fd = -1;
-        return ::close(fd) == 0;
+        return fd;
     }
 
 private:
@@ -57,11 +61,11 @@ std::string FolderOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool WriteAll(int fd, const std::string& bytes)
+bool WriteAllAt(int fd, const std::string& bytes, off_t offset)
 {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, offset + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -89,25 +93,41 @@ bool ResolveTarget(const std::string& path, std::string& target, std::string& er
     return true;
 }
 
+// Why a file this process could open for writing is still not rewritten.
+std::string RefusedRewrite(const struct stat& info, const std::string& path)
+{
+    if (!S_ISREG(info.st_mode))
+        return NotAFile(path);
+    // Root writes through any mode; a file that no one may write was set so to
+    // be left alone, and that holds for root too.
+    if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "Read-only for everyone: " + path;
+    // A new file takes the place of one name only; the others would keep the
+    // old content without a word. Which of the names the lab relies on is not
+    // for the program to guess.
+    if (info.st_nlink > 1)
+        return "The file has " + std::to_string(info.st_nlink)
+            + " names (hard links), and a rewrite would change it under this name only: " + path;
+    return std::string();
+}
+
 // Opens the target for writing without changing a byte of it: the system then
 // decides whether this user may write it (mode bits, access lists, read-only
-// mounts), and the opened file tells its kind, mode and owner.
-bool ProbeTarget(const std::string& target, const std::string& path, struct stat& info, std::string& error)
+// mounts), and the opened file tells its kind, mode, owner and links. Returns
+// the open descriptor, or -1 with `error` saying why not.
+int ProbeTarget(const std::string& target, const std::string& path, struct stat& info, std::string& error)
 {
     cDescriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         error = errno == EISDIR ? NotAFile(path) : SystemError("Cannot write", path, errno);
-        return false;
+        return -1;
     }
     if (::fstat(fd.Get(), &info) != 0) {
         error = SystemError("Cannot write", path, errno);
-        return false;
+        return -1;
     }
-    if (!S_ISREG(info.st_mode)) {
-        error = NotAFile(path);
-        return false;
-    }
-    return true;
+    error = RefusedRewrite(info, path);
+    return error.empty() ? fd.Release() : -1;
 }
 
 int MakeTemporaryBeside(const std::string& target, std::string& temp)
@@ -130,19 +150,83 @@ bool KeepOwner(int fd, const struct stat& old)
     return errno == EPERM;
 }
 
-} // namespace
+// The access list of a file, as the system keeps it among the extended attributes.
+const char kAccessList[] = "system.posix_acl_access";
 
-std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+// The names of a file's extended attributes (none where the file system keeps
+// none); false, with errno, where they cannot be listed.
+bool AttributeNames(int fd, std::vector<std::string>& names)
+{
+    names.clear();
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0)
+            return errno == ENOTSUP;
+        std::string list(static_cast<size_t>(size), '\0');
+        const ssize_t n = ::flistxattr(fd, list.data(), list.size());
+        if (n < 0 && errno == ERANGE)
+            continue;   // one was added meanwhile
+        if (n < 0)
+            return false;
+        for (size_t at = 0; at < static_cast<size_t>(n);) {
+            const size_t end = std::min(list.find('\0', at), static_cast<size_t>(n));
+            if (end > at)
+                names.push_back(list.substr(at, end - at));
+            at = end + 1;
+        }
+        return true;
+    }
+}
+
+// False, with errno, where the attribute is not there or cannot be read.
+bool AttributeValue(int fd, const std::string& name, std::string& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
+        if (size < 0)
+            return false;
+        value.assign(static_cast<size_t>(size), '\0');
+        const ssize_t n = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
+        if (n < 0 && errno == ERANGE)
+            continue;   // it grew meanwhile
+        if (n < 0)
+            return false;
+        value.resize(static_cast<size_t>(n));
+        return true;
+    }
+}
+
+// The old file's extended attributes on the new one; above all its access
+// list, which says who besides owner and group may read and write it. An
+// access list the new file took from its folder, where the old file had
+// none, goes again. Returns "" or what could not be kept.
+std::string CarryAttributes(int oldFd, int newFd, const std::string& path)
+{
+    std::vector<std::string> names;
+    if (!AttributeNames(oldFd, names))
+        return SystemError("Cannot read the extended attributes of", path, errno);
+    for (const std::string& name : names) {
+        std::string value, present;
+        if (!AttributeValue(oldFd, name, value)) {
+            if (errno == ENODATA)
+                continue;   // removed since it was listed
+            return SystemError("Cannot read the extended attribute " + name + " of", path, errno);
+        }
+        if (AttributeValue(newFd, name, present) && present == value)
+            continue;   // given by the system already, as a security label may be
+        if (::fsetxattr(newFd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return SystemError("Cannot keep the extended attribute " + name + " of", path, errno);
+    }
+    if (std::find(names.begin(), names.end(), kAccessList) == names.end() && ::fremovexattr(newFd, kAccessList) != 0
+        && errno != ENODATA && errno != ENOTSUP)
+        return SystemError("Cannot keep the permissions of", path, errno);
+    return std::string();
+}
+
+// Reads the opened file `info` describes, from its start, up to `maxBytes`.
+std::string ReadOpened(int fd, const struct stat& info, const std::string& path, size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    cDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.Get() < 0)
-        return SystemError("Cannot read", path, errno);
-    struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0)
-        return SystemError("Cannot read", path, errno);
-    if (!S_ISREG(info.st_mode))
-        return NotAFile(path);
     const std::string tooLarge =
         "Too large for a production file (over " + std::to_string(maxBytes) + " bytes): " + path;
     if (info.st_size < 0 || static_cast<unsigned long long>(info.st_size) > maxBytes)
@@ -160,7 +244,7 @@ std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
             }
             bytes.resize(std::min(maxBytes + 1, done + done / 2 + 4096));
         }
-        const ssize_t n = ::read(fd.Get(), &bytes[done], bytes.size() - done);
+        const ssize_t n = ::read(fd, &bytes[done], bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -180,11 +264,108 @@ std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
     return std::string();
 }
 
+} // namespace
+
+// The new content's file beside the file it replaces: made like the old one,
+// flushed to disk, then renamed over it. Until then, removed when it goes.
+class cReplacement {
+public:
+    cReplacement() = default;
+    ~cReplacement()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_temp.empty())
+            ::unlink(m_temp.c_str());
+    }
+    cReplacement(const cReplacement&) = delete;
+    cReplacement& operator=(const cReplacement&) = delete;
+
+    // Makes the empty new file with the old file's owner, group, mode and
+    // extended attributes. Returns "" or what went wrong.
+    std::string Create(const std::string& target, const std::string& path, int oldFd, const struct stat& old)
+    {
+        m_target = target;
+        m_path = path;
+        m_fd = MakeTemporaryBeside(target, m_temp);
+        if (m_fd < 0) {
+            m_temp.clear();
+            return SystemError("Cannot create a temporary file beside", path, errno);
+        }
+        // Owner first: a change of owner may clear the set-id bits the mode restores.
+        if (!KeepOwner(m_fd, old))
+            return SystemError("Cannot keep the owner of", path, errno);
+        // Without the old mode the file would be the temporary file's private one.
+        if (::fchmod(m_fd, old.st_mode & 07777) != 0)
+            return SystemError("Cannot keep the permissions of", path, errno);
+        return CarryAttributes(oldFd, m_fd, path);
+    }
+
+    // Makes `content` the whole of the new file, on the disk. Returns "" or what went wrong.
+    std::string Write(const std::string& content)
+    {
+        if (!WriteAllAt(m_fd, content, 0) || ::ftruncate(m_fd, static_cast<off_t>(content.size())) != 0
+            || ::fsync(m_fd) != 0)
+            return SystemError("Cannot write the new content of", m_path, errno);
+        return std::string();
+    }
+
+    // Renames the new file over the old one and flushes the folder that holds the rename.
+    eReplaceEnd PutInPlace(std::string& error)
+    {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            error = SystemError("Cannot write the new content of", m_path, errno);
+            return eReplaceEnd::Unchanged;
+        }
+        if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+            error = SystemError("Cannot replace", m_path, errno);
+            return eReplaceEnd::Unchanged;
+        }
+        m_temp.clear();
+
+        // The rename lives in the folder: until the folder is on the disk, a power
+        // cut may bring the old file back. A file system that cannot flush a
+        // folder (EINVAL) keeps the rename as it does.
+        cDescriptor folder(::open(FolderOf(m_target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Get() < 0 || (::fsync(folder.Get()) != 0 && errno != EINVAL)) {
+            error = SystemError("The new content is in place, but the folder could not be flushed to disk for",
+                                m_path, errno);
+            return eReplaceEnd::NotFlushed;
+        }
+        return eReplaceEnd::Replaced;
+    }
+
+private:
+    int         m_fd = -1;
+    std::string m_target;
+    std::string m_path;
+    std::string m_temp;
+};
+
+std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
+{
+    bytes.clear();
+    cDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0)
+        return SystemError("Cannot read", path, errno);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        return SystemError("Cannot read", path, errno);
+    if (!S_ISREG(info.st_mode))
+        return NotAFile(path);
+    return ReadOpened(fd.Get(), info, path, maxBytes, bytes);
+}
+
 std::string CheckReplaceable(const std::string& path)
 {
     std::string target, error;
     struct stat info {};
-    if (!ResolveTarget(path, target, error) || !ProbeTarget(target, path, info, error))
+    if (!ResolveTarget(path, target, error))
+        return error;
+    const cDescriptor old(ProbeTarget(target, path, info, error));
+    if (old.Get() < 0)
         return error;
     std::string temp;
     cDescriptor fd(MakeTemporaryBeside(target, temp));
@@ -197,44 +378,125 @@ std::string CheckReplaceable(const std::string& path)
 eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& content, std::string& error)
 {
     std::string target;
-    struct stat old {};
-    if (!ResolveTarget(path, target, error) || !ProbeTarget(target, path, old, error))
+    struct stat info {};
+    if (!ResolveTarget(path, target, error))
         return eReplaceEnd::Unchanged;
+    const cDescriptor old(ProbeTarget(target, path, info, error));
+    if (old.Get() < 0)
+        return eReplaceEnd::Unchanged;
+    cReplacement replacement;
+    error = replacement.Create(target, path, old.Get(), info);
+    if (error.empty())
+        error = replacement.Write(content);
+    if (!error.empty())
+        return eReplaceEnd::Unchanged;
+    return replacement.PutInPlace(error);
+}
 
-    std::string temp;
-    cDescriptor fd(MakeTemporaryBeside(target, temp));
-    if (fd.Get() < 0) {
-        error = SystemError("Cannot create a temporary file beside", path, errno);
-        return eReplaceEnd::Unchanged;
-    }
-    auto fail = [&](const char* what) {
-        error = SystemError(what, path, errno);
-        ::unlink(temp.c_str());
-        return eReplaceEnd::Unchanged;
-    };
-    if (!WriteAll(fd.Get(), content))
-        return fail("Cannot write the new content of");
-    // Owner first: a change of owner may clear the set-id bits the mode restores.
-    if (!KeepOwner(fd.Get(), old))
-        return fail("Cannot keep the owner of");
-    // Without the old mode the file would be the temporary file's private one.
-    if (::fchmod(fd.Get(), old.st_mode & 07777) != 0)
-        return fail("Cannot keep the permissions of");
-    if (::fsync(fd.Get()) != 0)
-        return fail("Cannot write the new content of");
-    if (!fd.Close())
-        return fail("Cannot write the new content of");
-    if (::rename(temp.c_str(), target.c_str()) != 0)
-        return fail("Cannot replace");
+cLockedRewrite::cLockedRewrite() = default;
 
-    // The rename lives in the folder: until the folder is on the disk, a power
-    // cut may bring the old file back. A file system that cannot flush a
-    // folder (EINVAL) keeps the rename as it does.
-    cDescriptor folder(::open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.Get() < 0 || (::fsync(folder.Get()) != 0 && errno != EINVAL)) {
-        error = SystemError("The new content is in place, but the folder could not be flushed to disk for",
-                            path, errno);
-        return eReplaceEnd::NotFlushed;
+cLockedRewrite::~cLockedRewrite()
+{
+    Unlock();
+}
+
+void cLockedRewrite::Unlock()
+{
+    m_new.reset();
+    m_prepared.clear();
+    if (m_fd >= 0)
+        ::close(m_fd);   // the lock goes with the last descriptor of the open file
+    m_fd = -1;
+}
+
+std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int waitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kRetry = std::chrono::milliseconds(20);
+    Unlock();
+    m_bytes.clear();
+    m_path = path;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    const std::string busy =
+        "In use by another program (still locked after " + std::to_string((waitMs + 999) / 1000) + " s): " + path;
+    for (;;) {
+        std::string error;
+        if (!ResolveTarget(path, m_target, error))
+            return error;
+        cDescriptor fd(::open(m_target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (fd.Get() < 0)
+            return errno == EISDIR ? NotAFile(path) : SystemError("Cannot write", path, errno);
+        struct stat locked {};
+        if (::fstat(fd.Get(), &locked) != 0)
+            return SystemError("Cannot write", path, errno);
+        if (!S_ISREG(locked.st_mode))
+            return NotAFile(path);
+
+        struct flock whole {};
+        whole.l_type = F_WRLCK;
+        whole.l_whence = SEEK_SET;   // from the start to the end, however long it grows
+        while (::fcntl(fd.Get(), F_OFD_SETLK, &whole) != 0) {
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+                return SystemError("Cannot lock", path, errno);
+            if (Clock::now() >= deadline)
+                return busy;
+            std::this_thread::sleep_for(kRetry);
+        }
+
+        // Whoever held the lock may have put a new file in this one's place; the
+        // lock is then on a file no name leads to, and the new one is locked
+        // afresh. A new open asks the file server, where a cached name might not.
+        cDescriptor current(::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat named {};
+        if (current.Get() < 0 || ::fstat(current.Get(), &named) != 0 || named.st_dev != locked.st_dev
+            || named.st_ino != locked.st_ino) {
+            if (Clock::now() >= deadline)
+                return busy;
+            continue;
+        }
+        if (::fstat(fd.Get(), &locked) != 0)
+            return SystemError("Cannot write", path, errno);
+        error = RefusedRewrite(locked, path);
+        if (error.empty())
+            error = ReadOpened(fd.Get(), locked, path, maxBytes, m_bytes);
+        if (!error.empty())
+            return error;
+        m_fd = fd.Release();
+        return std::string();
     }
-    return eReplaceEnd::Replaced;
+}
+
+std::string cLockedRewrite::Prepare(const std::string& content)
+{
+    m_new.reset();
+    m_prepared.clear();
+    struct stat info {};
+    if (m_fd < 0)
+        return "Not locked: " + m_path;
+    if (::fstat(m_fd, &info) != 0)
+        return SystemError("Cannot write", m_path, errno);
+    auto replacement = std::make_unique<cReplacement>();
+    std::string error = replacement->Create(m_target, m_path, m_fd, info);
+    if (error.empty())
+        error = replacement->Write(content);
+    if (!error.empty())
+        return error;
+    m_new = std::move(replacement);
+    m_prepared = content;
+    return std::string();
+}
+
+eReplaceEnd cLockedRewrite::Commit(const std::string& content, std::string& error)
+{
+    eReplaceEnd end = eReplaceEnd::Unchanged;
+    if (!m_new)
+        error = "Nothing was prepared for " + m_path;
+    else if (content != m_prepared)
+        error = m_new->Write(content);
+    else
+        error.clear();
+    if (m_new && error.empty())
+        end = m_new->PutInPlace(error);
+    Unlock();
+    return end;
 }

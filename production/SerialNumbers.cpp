@@ -24,6 +24,22 @@ sSnLine FirstSnLine(const std::string& bytes)
     return {bytes.substr(0, end), bytes.substr(end, crlf ? 2 : 1)};
 }
 
+// The text with every control character (C0, DEL, and C1 in UTF-8) as a blank.
+std::string OneLineText(const std::string& text)
+{
+    std::string line = text;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(line[i]);
+        if (c < 0x20 || c == 0x7F) {
+            line[i] = ' ';
+        } else if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(line[i + 1]) <= 0x9F) {
+            line.replace(i, 2, " ");   // U+0080 to U+009F, NEL among them
+        }
+    }
+    return line;
+}
+
 } // namespace
 
 std::vector<sSnLine> SplitSnLines(const std::string& bytes)
@@ -67,11 +83,6 @@ std::optional<int64_t> LastSnNumber(const std::string& line)
     while (i < field.size() && (field[i] == ' ' || field[i] == '\t' || field[i] == '\n' || field[i] == '\v'
                                 || field[i] == '\f' || field[i] == '\r'))
         ++i;
-    bool negative = false;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-')) {
-        negative = field[i] == '-';
-        ++i;
-    }
     if (i == field.size() || field[i] < '0' || field[i] > '9')
         return std::nullopt;
     int64_t value = 0;
@@ -80,7 +91,17 @@ std::optional<int64_t> LastSnNumber(const std::string& line)
         if (value > kNumberClamp)
             value = kNumberClamp;
     }
-    return negative ? -value : value;
+    return value;
+}
+
+std::string SnShownLine(const std::string& text)
+{
+    if (text.size() <= kSnShownLineMax)
+        return text;
+    size_t cut = kSnShownLineMax;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;   // back to the start of the character the cut would split
+    return text.substr(0, cut) + kSnCutMark;
 }
 
 sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const bool (&populated)[2])
@@ -92,7 +113,7 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
     }
     const size_t first = lines.size() > kSnHistoryLines ? lines.size() - kSnHistoryLines : 0;
     for (size_t i = first; i < lines.size(); ++i)
-        proposal.history.push_back(lines[i].text);
+        proposal.history.push_back(SnShownLine(lines[i].text));
 
     // Editors leave empty lines at the end; reading one as the number 0 would
     // give out 1 and 2 again, numbers long burned into earlier chips.
@@ -117,7 +138,7 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
         // KRV-31A serial numbers never have bit 7 set.
         while (krv31a && (next & kKrv31aSkippedBit))
             next += 1;
-        if (next < 0 || next > kSnLargest)
+        if (next > kSnLargest)
             fits = false;
         else
             proposal.proposed[s] = static_cast<uint32_t>(next);
@@ -146,8 +167,8 @@ std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsi
     if (std::strftime(stamp, sizeof stamp, "%Y-%m-%d - %H:%M:%S", &when) == 0)
         stamp[0] = '\0';
     return std::to_string(serial) + ";" + stamp + ";" + (krv31a ? "KRV-31A" : "KRV-21A") + ";"
-        + std::to_string(socket) + ";" + operatorName + ";" + customer + ";"
-        + (zapError ? kZapErrorMark : "") + comment;
+        + std::to_string(socket) + ";" + OneLineText(operatorName) + ";" + OneLineText(customer) + ";"
+        + (zapError ? kZapErrorMark : "") + OneLineText(comment);
 }
 
 std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::string>& records)
@@ -231,11 +252,37 @@ std::string CheckSnFileWritable(const std::string& path, bool krv31a)
 
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error)
 {
-    std::string oldBytes;
-    error = ReadRegularFile(path, kProductionFileMaxBytes, oldBytes);
-    if (!error.empty())
-        return eReplaceEnd::Unchanged;
-    return ReplaceFileContent(path, AppendSnRecords(oldBytes, records), error);
+    cLockedRewrite file;
+    error = file.Lock(path, kProductionFileMaxBytes, kSnLockWaitMs);
+    if (error.empty()) {
+        const std::string bytes = AppendSnRecords(file.Bytes(), records);
+        error = file.Prepare(bytes);
+        if (error.empty())
+            return file.Commit(bytes, error);
+    }
+    return eReplaceEnd::Unchanged;
+}
+
+std::string cSnRecording::Begin(const std::string& path, bool krv31a, const std::string& expected,
+                                const std::vector<std::string>& longest, int waitMs)
+{
+    std::string problem = m_file.Lock(path, kProductionFileMaxBytes, waitMs);
+    if (problem.empty() && !HasSnKeyLine({FirstSnLine(m_file.Bytes())}, krv31a))
+        problem = "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
+    else if (problem.empty() && m_file.Bytes() != expected)
+        problem = "The file has changed since the serial numbers were proposed from it: " + path
+            + "\nPress \"Propose SN numbers \" again.";
+    if (problem.empty())
+        problem = m_file.Prepare(AppendSnRecords(m_file.Bytes(), longest));
+    if (!problem.empty())
+        m_file.Unlock();
+    return problem;
+}
+
+eReplaceEnd cSnRecording::Finish(const std::vector<std::string>& records, std::string& written, std::string& error)
+{
+    written = AppendSnRecords(m_file.Bytes(), records);
+    return m_file.Commit(written, error);
 }
 
 std::string SnDefaultFolder(const std::string& driveRoot, bool krv31a)

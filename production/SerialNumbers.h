@@ -17,7 +17,18 @@ constexpr const char* kSnKeyLine31A  = "KRV31A_SN_FILE";
 constexpr const char* kSnLineEnd     = "\r\n";
 constexpr const char* kZapErrorMark  = "ZAP ERROR!!!!-";
 constexpr int         kSnHistoryLines = 10;
-constexpr int64_t     kSnLargest      = 0xFFFFFF;   // the chip holds 24 bits
+// The chip holds 24 bits, and a chip whose fuses are all intact reads all ones:
+// that number is no chip's, and burning it would blow no fuse at all.
+constexpr int64_t     kSnUnprogrammed = 0xFFFFFF;
+constexpr int64_t     kSnLargest      = kSnUnprogrammed - 1;   // the largest number given out
+// A line the zapping log shows is cut after this many bytes and marked so:
+// real records are well below it, and one line of many megabytes would hold
+// the window for minutes.
+constexpr size_t      kSnShownLineMax = 300;
+constexpr const char* kSnCutMark      = " [... line cut]";
+// How long a zapping waits for the serial-number file while another station
+// adds its records (two chips take about 1.2 s to burn).
+constexpr int         kSnLockWaitMs   = 10000;
 
 // One line of a serial-number file as stored: its text and its own line end
 // ("\r\n", "\n", "\r", or empty for a last line without one).
@@ -38,15 +49,16 @@ const char* SnKeyLine(bool krv31a);
 bool HasSnKeyLine(const std::vector<sSnLine>& lines, bool krv31a);
 
 // The decimal number that starts the line's first ";" field: leading blanks
-// and a sign are taken, reading stops at the first other character. Values
-// beyond what any chip could hold are clamped, not wrapped. Nothing when the
-// field holds no digit there: such a line records no number.
+// are skipped, reading stops at the first character that is not a digit.
+// Values beyond what any chip could hold are clamped, not wrapped. Nothing
+// when the field holds no digit there, or a sign (no serial number is written
+// with one, and "-1" would give out 0 and 1 again): such a line records no number.
 std::optional<int64_t> LastSnNumber(const std::string& line);
 
 enum class eSnProposal {
     Proposed,
     NotRecognized,   // wrong or missing key line: the file is not of this kind
-    TooLarge,        // a proposed number does not fit the chip's 24 bits (or is negative)
+    TooLarge,        // a proposed number would pass kSnLargest
     NoLastNumber,    // the last record line does not start with a number
 };
 
@@ -54,8 +66,12 @@ struct sSnProposal {
     eSnProposal result = eSnProposal::NotRecognized;
     int64_t  lastNumber = 0;
     uint32_t proposed[2] = {0, 0};    // valid for populated sensors after Proposed
-    std::vector<std::string> history; // up to the last ten lines, oldest first
+    std::vector<std::string> history; // up to the last ten lines, oldest first, as SnShownLine shows them
 };
+
+// A line as the zapping log shows it: cut after kSnShownLineMax bytes (never
+// inside a UTF-8 character) and marked with kSnCutMark.
+std::string SnShownLine(const std::string& text);
 
 // The next free numbers after the file's last record: one per populated sensor,
 // sensor 0 first; on KRV-31A no number with bit 7 (128) set is given out. Empty
@@ -68,6 +84,9 @@ std::string SnProposalLogText(const sSnProposal& proposal, const bool (&populate
 
 // One record line, without its line end:
 // serial;YYYY-MM-DD - HH:MM:SS;chip;socket;operator;customer;[ZAP ERROR!!!!-]comment
+// A line break or other control character typed or pasted into the operator,
+// customer or comment text becomes a blank: it would end the record early
+// and start a line that the next proposal may read as the last number.
 std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsigned socket,
                          const std::string& operatorName, const std::string& customer,
                          const std::string& comment, bool zapError);
@@ -96,10 +115,36 @@ bool ReadSnFile(const std::string& path, std::string& bytes);
 // folder takes the new file beside it.
 std::string CheckSnFileWritable(const std::string& path, bool krv31a);
 
-// Adds the records by replacing the file (ReplaceFileContent, FileAccess.h):
+// Adds the records by replacing the file under its lock (cLockedRewrite,
+// FileAccess.h), so records that stations add at the same time all stay:
 // unless the result is Replaced, `error` says what went wrong, and with
 // Unchanged the old file is as it was.
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error);
+
+// The record of one zapping, held from just before the first fuse is blown
+// until its lines are in the file. The file stays locked all that time, so
+// no other station can give out the same numbers in between.
+class cSnRecording {
+public:
+    // Locks the file and checks, at the last moment before anything is
+    // burned, that the numbers may still be burned and their records will be
+    // kept: the file starts with the key line of the kind and holds exactly
+    // `expected` (what the proposal read, or what this program last wrote into
+    // it; anything else means another station has given out numbers since),
+    // and the file with `longest` added (the longest records the zapping can
+    // write) is already on the disk beside it, so a full disk or quota refuses
+    // now. Returns "" when the chips may be burned, else why not; the file is
+    // unchanged and unlocked then.
+    std::string Begin(const std::string& path, bool krv31a, const std::string& expected,
+                      const std::vector<std::string>& longest, int waitMs = kSnLockWaitMs);
+    // Adds the records (each no longer than its counterpart in `longest`) and
+    // releases the file. Unless the result is Replaced, `error` says what went
+    // wrong; unless it is Unchanged, `written` holds the file's new bytes.
+    eReplaceEnd Finish(const std::vector<std::string>& records, std::string& written, std::string& error);
+
+private:
+    cLockedRewrite m_file;
+};
 
 // The folder of a kind's serial-number files on the production drive mounted at
 // `driveRoot`: <driveRoot>/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/ (KRV-31A likewise).

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             Require(!lines.empty());
             Require(p.history.size() == std::min<size_t>(lines.size(), kSnHistoryLines));
-            Require(p.history.back() == lines.back().text);
+            Require(p.history.back() == SnShownLine(lines.back().text));
 
             // The number comes from the last line that is not empty; a file with
             // nothing but its key line starts at 0, and a last record without a
@@ -90,5 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     Require(afterLines[lines.size()].text == "1;a" && afterLines[lines.size()].end == "\r\n");
     Require(afterLines.back().text == "2;b" && afterLines.back().end == "\r\n");
+
+    // Whatever the operator, customer and comment texts hold, a record is one line.
+    const std::string record = SnRecordLine(1, std::tm{}, false, 0, bytes, bytes, bytes, true);
+    Require(record.find_first_of("\r\n") == std::string::npos);
+    Require(SplitSnLines(AppendSnRecords(bytes, {record})).size() == lines.size() + 1);
     return 0;
 }

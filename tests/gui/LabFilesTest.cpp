@@ -7,6 +7,7 @@
 #include "tests/support/TempFolder.h"
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <sys/stat.h>
 
@@ -145,4 +146,61 @@ TEST_F(LabFilesTest, AReadOnlySerialNumberFileIsNotZappedInto)
     EXPECT_EQ(sim::Serial(0), kBlank);
     EXPECT_EQ(sim::Serial(1), kBlank);
     EXPECT_EQ(ReadAll(dir / "SN.txt"), kSnFile);
+}
+
+// A file the lab made read-only for everyone, or gave a second name, is left
+// as it is by Set to Zero and by zapping, whoever runs the program: root
+// writes through any mode, and a rename would split the names.
+TEST_F(LabFilesTest, AFileLeftReadOnlyOrWithASecondNameIsNotRewritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file)> make;
+        std::string problem;   // %s: the file
+    };
+    const Case cases[] = {
+        {"read-only for everyone", [](const fs::path& f) { fs::permissions(f, kReadOnly); },
+         geteuid() == 0 ? "Read-only for everyone: %s" : "Cannot write %s: Permission denied"},
+        {"a second name", [](const fs::path& f) { fs::create_hard_link(f, f.parent_path() / "second-name.txt"); },
+         "The file has 2 names (hard links), and a rewrite would change it under this name only: %s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (frame) {
+            delete frame;
+            frame = nullptr;
+        }
+        fs::remove_all(lab);
+        fs::create_directory(lab);
+        fs::remove(dir / "COMP_KRV_1200.txt");
+        WriteAll(dir / "COMP_KRV_1200.txt", kPairFile);
+        WriteAll(lab / "SN.txt", kSnFile);
+        ResetMeasurementState();
+        sim::Reset();
+        sim::SetRealTime(false);
+        sim::SetChipKind(sim::ChipKind::KRV21A);   // chips 1200 and 1201, the pair's file
+        MakeFrame();
+        ASSERT_EQ(g_compFileLoaded, 1);
+        ProposeFrom(lab / "SN.txt");
+        c.make(dir / "COMP_KRV_1200.txt");
+        c.make(lab / "SN.txt");
+
+        SetToZero();
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{
+                                     "Save Zero value to file?",
+                                     "The file could not be written!! Offset values not saved!\n"
+                                         + wxString::Format(wxString(c.problem), "COMP_KRV_1200.txt").ToStdString()}));
+        EXPECT_EQ(ReadAll(dir / "COMP_KRV_1200.txt"), kPairFile);
+
+        dialogs.texts.clear();
+        sim::ClearRecords();
+        Click(frame->GetProgramZapButton());
+        EXPECT_EQ(dialogs.texts, std::vector<std::string>{
+                                     "Can't program ZAP!! "
+                                     + wxString::Format(wxString(c.problem), (lab / "SN.txt").string()).ToStdString()
+                                     + "\nNothing was programmed."});
+        EXPECT_TRUE(sim::Transfers().empty()) << "the chips were not touched";
+        EXPECT_EQ(ReadAll(lab / "SN.txt"), kSnFile);
+        fs::remove(dir / "second-name.txt");
+    }
 }

@@ -2,20 +2,45 @@
 // board, all reached through the event table as the technician's clicks would.
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/TempFolder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <regex>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
+#include "production/SerialNumbers.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// While set, no file can be renamed, as on a drive that fails after the chips
+// were burned.
+bool g_renameFails = false;
+
+} // namespace
+
+extern "C" int rename(const char* from, const char* to)
+{
+    using Rename = int (*)(const char*, const char*);
+    static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    if (g_renameFails) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, to);
+}
 
 namespace {
 
@@ -344,25 +369,26 @@ TEST_F(ZappingTest, AChipProgrammedBeforeReadsBackTheAndAndIsMarked)
     EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
 }
 
-TEST_F(ZappingTest, OnlySensor0PopulatedAddsOneLineAndAllOnesBurnNothing)
+TEST_F(ZappingTest, OnlySensor0PopulatedGetsTheLargestNumberAndOneLine)
 {
     Start(sim::ChipKind::KRV21A);
     g_sensor[1].populated = 0;
     // Old lines with their own line ends, one of them without UTF-8, must stay as they are.
-    const std::string before = "KRV21A_SN_FILE\r\n7;x;\xE9\n16777214;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;x\r\n";
+    const std::string before = "KRV21A_SN_FILE\r\n7;x;\xE9\n16777213;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;x\r\n";
     WriteAll(snFile, before);
     Propose(snFile);
-    EXPECT_EQ(g_sensor[0].proposedSerial, kBlank);
+    // The largest number given out: 16777215 is what a chip with every fuse intact reads.
+    EXPECT_EQ(g_sensor[0].proposedSerial, 16777214u);
     frame->GetCommentText()->SetValue("first; of all");
     ProgramZap();
     const PinCounts pins = CountPins();
-    EXPECT_EQ(pins.zapPulses, 0);
+    EXPECT_EQ(pins.zapPulses, 1);
     EXPECT_EQ(pins.clockPulses, 27);
-    EXPECT_EQ(sim::Serial(0), kBlank);
+    EXPECT_EQ(sim::Serial(0), 16777214u);
     EXPECT_EQ(sim::Serial(1), kBlank);
     const std::vector<std::string> lines = NewLines(before);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].rfind("16777215;", 0), 0u);
+    EXPECT_EQ(lines[0].rfind("16777214;", 0), 0u);
     EXPECT_NE(lines[0].find(";Qzd;QVR;first; of all"), std::string::npos) << lines[0];
     EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
 }
@@ -403,14 +429,17 @@ TEST_F(ZappingTest, NothingIsBurnedWithoutARecordThatCanBeWritten)
     }
 }
 
-TEST_F(ZappingTest, ARecordThatCannotBeWrittenAfterBurningIsReportedWithItsLines)
+// The room the records need is taken before the first fuse is blown: a disk
+// that cannot take them refuses the zapping, not the record after it.
+TEST_F(ZappingTest, AFileThatCannotTakeTheRecordsRefusesBeforeAnythingIsBurned)
 {
     Start(sim::ChipKind::KRV21A);
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
     WriteAll(snFile, before);
     Propose(snFile);
 
-    // A file-size limit stands for a full disk: the new file cannot take the records.
+    // A file-size limit stands for a nearly full disk: an empty file still fits,
+    // the file with its records does not.
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -421,15 +450,41 @@ TEST_F(ZappingTest, ARecordThatCannotBeWrittenAfterBurningIsReportedWithItsLines
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
+    ASSERT_EQ(dialogs.texts.size(), 2u);
+    EXPECT_EQ(dialogs.texts[0], "Set VZAP to 7.0V and press OK");
+    EXPECT_EQ(dialogs.texts[1], "Can't program ZAP!! Cannot write the new content of " + snFile.string()
+                                    + ": File too large\nNothing was programmed.");
+    EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
+    EXPECT_EQ(sim::Serial(0), kBlank);
+    EXPECT_EQ(sim::Serial(1), kBlank);
     EXPECT_EQ(ReadAll(snFile), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
-    ASSERT_EQ(dialogs.texts.size(), 3u);
-    const std::string& report = dialogs.texts[1];
-    EXPECT_EQ(report.rfind("ERROR! The serial-number file was not changed", 0), 0u) << report;
-    EXPECT_NE(report.find("1201;"), std::string::npos) << report;
-    EXPECT_NE(report.find("1202;"), std::string::npos) << report;
-    EXPECT_EQ(dialogs.texts[2], "ZAPPING completed");
+}
+
+// After the fuses are blown, a record that still cannot be stored is an
+// error to act on, not a completed zapping.
+TEST_F(ZappingTest, RecordsLostAfterTheBurnAreNoCompletedZapping)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+
+    g_renameFails = true;
+    ProgramZap();
+    g_renameFails = false;
+
     EXPECT_EQ(sim::Serial(0), 1201u);
+    EXPECT_EQ(sim::Serial(1), 1202u);
+    ASSERT_EQ(dialogs.texts.size(), 2u) << "the error stands alone";
+    const std::string& report = dialogs.texts[1];
+    EXPECT_EQ(report.rfind("ERROR! The serial-number file was not changed: Cannot replace " + snFile.string(), 0), 0u)
+        << report;
+    EXPECT_NE(report.find("Write these lines into it by hand:\n1201;"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n1202;"), std::string::npos) << report;
+    EXPECT_EQ(ReadAll(snFile), before);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
+    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
 }
 
 TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
@@ -447,9 +502,13 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
          kNotRecognized},
         {"empty file", [](const fs::path& f) { WriteAll(f, ""); }, wxID_OK, kNotRecognized},
         {"a folder, which cannot be read", [](const fs::path& f) { fs::create_directory(f); }, wxID_OK, kNotRecognized},
-        {"beyond 24 bits", [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n16777214;x\r\n"); }, wxID_OK,
-         "The next serial numbers after 16777214 do not fit 24 bits (largest 16777215)!! "
-         "Can't propose serial numbers!"},
+        {"the pair would reach the unprogrammed value",
+         [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n16777213;x\r\n"); }, wxID_OK,
+         "The next serial numbers after 16777213 go beyond 16777214, the largest a chip can take "
+         "(16777215 reads as an unprogrammed chip)!! Can't propose serial numbers!"},
+        {"last number with a sign",
+         [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n1200;x\r\n-1;2020-09-30 - 14:05:09;KRV-21A\r\n"); },
+         wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
         {"last line without a number",
          [](const fs::path& f) { WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\nx;y\r\n\r\n"); },
          wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
@@ -510,23 +569,50 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
     }
 }
 
-TEST_F(ZappingTest, ManualSelectionProgramsTheSameNumbersAgainIntoTheSameFile)
+// "Manual selection" programs the proposed numbers again: after a read-back
+// that failed, into the same chips; after one that matched, the chips hold
+// them and the next pair would get them too.
+TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
 {
-    Start(sim::ChipKind::KRV21A);
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
-    WriteAll(snFile, before);
-    Propose(snFile);
-    ProgramZap();
-    ASSERT_EQ(dialogs.texts.back(), "ZAPPING completed");
-    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+    // Sensor 0 already carries 1 (all fuses of bits 1-23 blown): 1201 reads back as 1.
+    for (bool readBackFails : {true, false}) {
+        SCOPED_TRACE(readBackFails ? "read-back failed" : "read-back matched");
+        Rebuild();
+        Start(sim::ChipKind::KRV21A, readBackFails ? 1 : kBlank, kBlank);
+        WriteAll(snFile, before);
+        Propose(snFile);
+        ProgramZap();
+        ASSERT_EQ(dialogs.texts.back(), "ZAPPING completed");
+        EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+        const std::string afterFirst = ReadAll(snFile);
 
-    Click(frame->GetManualSelectionCheck());
-    ProgramZap();
-    EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
-    const std::vector<std::string> lines = NewLines(before);
-    ASSERT_EQ(lines.size(), 4u);
-    for (size_t i = 0; i < lines.size(); ++i)
-        EXPECT_EQ(lines[i].rfind(i % 2 == 0 ? "1201;" : "1202;", 0), 0u) << lines[i];
+        Click(frame->GetManualSelectionCheck());
+        ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+        ProgramZap();
+        if (readBackFails) {
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK",
+                                                               "ERROR! ZAP values not OK, please check for errors",
+                                                               "ZAPPING completed"}));
+            const std::vector<std::string> lines = NewLines(before);
+            ASSERT_EQ(lines.size(), 4u);
+            for (size_t i = 0; i < lines.size(); ++i)
+                EXPECT_EQ(lines[i].rfind(i % 2 == 0 ? "1201;" : "1202;", 0), 0u) << lines[i];
+        } else {
+            EXPECT_EQ(dialogs.texts, std::vector<std::string>{
+                                         "Can't program ZAP!! The serial numbers proposed from " + snFile.string()
+                                         + " are in the chips already.\nPress \"Propose SN numbers \" for the next "
+                                           "ones. Nothing was programmed."});
+            EXPECT_TRUE(sim::Transfers().empty()) << "the chips were not touched";
+            EXPECT_EQ(ReadAll(snFile), afterFirst);
+
+            // A new proposal gives the next numbers, and they may be burned.
+            Propose(snFile);
+            EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
+            ProgramZap();
+            EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
+        }
+    }
 }
 
 TEST_F(ZappingTest, EmptyLinesAtTheEndOfTheFileAreNoRecord)
@@ -650,4 +736,126 @@ TEST_F(ZappingTest, OneNumberBurnsWithTheExactPinPatternOfEachChipModel)
             EXPECT_GE(ms, 1.0);
         EXPECT_EQ(sim::Serial(0), 0x123456u);
     }
+}
+
+// Between the proposal and the burn the file may be changed by another
+// station, or by anyone while the voltage prompt is open. The file is checked
+// under its lock right before the first fuse: the chips are burned only if
+// it is still exactly what the numbers were proposed from, and writable.
+TEST_F(ZappingTest, TheFileIsCheckedAsTheFusesAreBlownNotBefore)
+{
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    const std::string byAnotherStation = before
+        + "1201;2020-09-30 - 15:00:00;KRV-21A;3;Bea;QVR;No comment\r\n"
+          "1202;2020-09-30 - 15:00:00;KRV-21A;4;Bea;QVR;No comment\r\n";
+    const std::string path = snFile.string();
+    const std::string changed = "Can't program ZAP!! The file has changed since the serial numbers were proposed "
+                                "from it: " + path + "\nPress \"Propose SN numbers \" again.\nNothing was programmed.";
+    struct Case {
+        const char* name;
+        bool duringPrompt;   // else right after the proposal
+        bool unprivileged;   // run as a user that folder modes bind
+        std::function<void()> change;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"another station gave out the numbers", false, false, [&] { WriteAll(snFile, byAnotherStation); }, changed},
+        {"another station gave them out while the prompt was open", true, false,
+         [&] { WriteAll(snFile, byAnotherStation); }, changed},
+        {"replaced by the other chip model's file", true, false,
+         [&] { WriteAll(snFile, "KRV31A_SN_FILE\r\n1200;x\r\n"); },
+         "Can't program ZAP!! The file does not start with KRV21A_SN_FILE: " + path + "\nNothing was programmed."},
+        {"deleted", true, false, [&] { fs::remove(snFile); },
+         "Can't program ZAP!! Cannot find " + path + ": No such file or directory\nNothing was programmed."},
+        {"made read-only", true, false, [&] { chmod(snFile.c_str(), 0444); },
+         "Can't program ZAP!! "
+             + (geteuid() == 0 ? "Read-only for everyone: " + path : "Cannot write " + path + ": Permission denied")
+             + "\nNothing was programmed."},
+        {"its folder made read-only", true, true, [&] { chmod(dir.c_str(), 0555); },
+         "Can't program ZAP!! Cannot create a temporary file beside " + path
+             + ": Permission denied\nNothing was programmed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        chmod(dir.c_str(), 0777);   // open to the unprivileged user
+        fs::remove_all(snFile);
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, before);
+        chmod(snFile.c_str(), 0666);
+        Propose(snFile);
+        ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+
+        std::optional<UnprivilegedFileUser> user;
+        std::string changedBytes;
+        auto change = [&] {
+            const bool asUser = user.has_value();
+            user.reset();   // the change is the lab's, not the program's
+            c.change();
+            changedBytes = fs::exists(snFile) ? ReadAll(snFile) : std::string();
+            if (asUser)
+                user.emplace();
+        };
+        if (!c.duringPrompt)
+            change();
+        dialogs.whileOpen = [&](const std::string& text) {
+            if (c.duringPrompt && text == "Set VZAP to 7.0V and press OK")
+                change();
+        };
+        if (c.unprivileged)
+            user.emplace();
+        ProgramZap();
+        const bool bound = !c.unprivileged || UnprivilegedFileUser::BoundBy(dir);
+        user.reset();
+        dialogs.whileOpen = nullptr;
+        chmod(dir.c_str(), 0777);
+        if (!bound)
+            continue;   // this process writes through folder modes
+
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", c.refusal}));
+        EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
+        EXPECT_EQ(sim::Serial(0), kBlank);
+        EXPECT_EQ(sim::Serial(1), kBlank);
+        EXPECT_EQ(fs::exists(snFile) ? ReadAll(snFile) : std::string(), changedBytes);
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), fs::exists(snFile) ? 1 : 0)
+            << "nothing is left beside the file";
+        EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled()) << "a refusal before the burn changes nothing";
+    }
+}
+
+// A line break pasted into a text stays in a GTK entry; written as it is, it
+// would start a record line of its own that the next proposal reads.
+TEST_F(ZappingTest, TextsWithLineBreaksMakeOneRecordLinePerChip)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    WriteAll(snFile, before);
+    Propose(snFile);
+    frame->GetOperatorText()->SetValue("Qzd\r\n9999");
+    frame->GetCustomerText()->SetValue("QVR\t");
+    frame->GetCommentText()->SetValue("Batch A\n42 pcs");
+    ProgramZap();
+    ASSERT_EQ(dialogs.texts.back(), "ZAPPING completed");
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(";Qzd  9999;QVR ;Batch A 42 pcs"), std::string::npos) << lines[0];
+    EXPECT_EQ(SplitSnLines(ReadAll(snFile)).size(), 4u);
+
+    Propose(snFile);
+    EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
+    EXPECT_EQ(g_sensor[1].proposedSerial, 1204u);
+}
+
+// One line of many megabytes among the last ten held the window for seconds
+// and took gigabytes to show: the log shows it cut, and proposes as ever.
+TEST_F(ZappingTest, AHugeLineIsShownCutInTheZappingLog)
+{
+    Start(sim::ChipKind::KRV21A);
+    WriteAll(snFile, std::string("KRV21A_SN_FILE\r\n") + std::string(16u << 20, 'x') + "\r\n" + kRecord1200 + "\r\n");
+    Propose(snFile);
+    EXPECT_EQ(g_sensor[0].proposedSerial, 1201u);
+    EXPECT_EQ(g_sensor[1].proposedSerial, 1202u);
+    const wxString shown = frame->GetZapLogText()->GetValue();
+    EXPECT_EQ(shown, "Last assigned SNs \nKRV21A_SN_FILE\n" + std::string(kSnShownLineMax, 'x') + kSnCutMark + "\n"
+                         + kRecord1200 + "\nProposed SNs \n1201\n1202\n");
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@ public:
     std::vector<std::string> captions; // its caption (a file dialog: the folder it opens in)
     int answer = wxID_OK;             // what every dialog returns
     wxString filePath;                // path a file dialog reports as chosen
+    // Called with each message box's text while it is open, as what happens
+    // while the technician reads it.
+    std::function<void(const std::string& text)> whileOpen;
 protected:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog*) override {}

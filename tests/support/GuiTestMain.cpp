@@ -26,6 +26,8 @@ int DialogHook::Enter(wxDialog* dialog)
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
         texts.push_back(box->GetMessage().ToStdString());
         captions.push_back(box->GetCaption().ToStdString());
+        if (whileOpen)
+            whileOpen(texts.back());
     } else if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
         texts.push_back(file->GetMessage().ToStdString());
         captions.push_back(file->GetDirectory().ToStdString());
@@ -100,6 +102,8 @@ void ResetMeasurementState()
     g_compLogPath.clear();
     g_snFilePath.clear();
     g_snProposalPath.clear();
+    g_snProposalBytes.clear();
+    g_snProposalBurned = false;
     for (auto* v : {&g_plotSensor1X, &g_plotSensor1Y, &g_plotReference1X, &g_plotReference1Y,
                     &g_plotDiff1X, &g_plotDiff1Y, &g_plotAverageX, &g_plotAverageY,
                     &g_plotSensor2X, &g_plotSensor2Y, &g_plotReference2X, &g_plotReference2Y,

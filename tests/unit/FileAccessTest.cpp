@@ -2,16 +2,20 @@
 // keeps of the file it replaces, and what it flushes before saying it is done.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -335,4 +339,144 @@ TEST_F(FileAccessTest, ReplaceabilityCheckNamesWhatStandsInTheWay)
     ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir));
     EXPECT_EQ(CheckReplaceable((dir / "file.txt").string()),
               "Cannot create a temporary file beside " + (dir / "file.txt").string() + ": Permission denied");
+}
+
+// Root writes through any mode bits, but a file no one may write was left so on
+// purpose: it is refused for every user, root included.
+TEST_F(FileAccessTest, AFileNoOneMayWriteIsRefusedEvenWhereTheProcessCould)
+{
+    for (const FileKind& kind : Kinds()) {
+        for (mode_t mode : {0444u, 0400u, 0000u}) {
+            SCOPED_TRACE(std::string(kind.name) + " mode " + std::to_string(mode));
+            const fs::path file = dir / "file.txt";
+            fs::remove(file);
+            WriteAll(file, kind.content);
+            if (mode != 0000u || geteuid() == 0) {
+                ASSERT_EQ(chmod(file.c_str(), mode), 0);
+            } else {
+                continue;   // this user could not read the file to rewrite it
+            }
+
+            std::string error;
+            EXPECT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Unchanged);
+            if (geteuid() == 0) {
+                EXPECT_EQ(error, "Read-only for everyone: " + file.string());
+                EXPECT_EQ(CheckReplaceable(file.string()), error);
+            } else {
+                EXPECT_EQ(error, "Cannot write " + file.string() + ": Permission denied");
+            }
+            EXPECT_EQ(ReadAll(file), kind.content);
+            EXPECT_EQ(Mode(file), mode);
+            EXPECT_EQ(Entries(), 1u);
+        }
+    }
+}
+
+namespace {
+
+// A POSIX access list as the system stores it in the extended attribute
+// "system.posix_acl_access": a version word, then (tag, permissions, id)
+// entries sorted by tag and id.
+std::string AccessList(const std::vector<std::array<uint32_t, 3>>& entries)
+{
+    auto put = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string blob;
+    put(blob, 2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(blob, tag, 2);
+        put(blob, perm, 2);
+        put(blob, id, 4);
+    }
+    return blob;
+}
+
+constexpr uint32_t kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+std::optional<std::string> Attribute(const fs::path& path, const char* name)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0)
+        return std::nullopt;
+    value.resize(static_cast<size_t>(n));
+    return value;
+}
+
+} // namespace
+
+// The lab's access list and other extended attributes stay on the file: with
+// them lost, a named user could no longer write it and the owning group could.
+// An access list the new file would take from its folder's default, where
+// the old file had none, does not come with the rewrite either.
+TEST_F(FileAccessTest, ExtendedAttributesAndAccessListsStayWithTheFile)
+{
+    // Named user nobody may read and write; the mask lets them; the owning group reads.
+    const std::string acl = AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 6, UnprivilegedFileUser::kId},
+                                        {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}});
+    const std::string folderDefault =
+        AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 7, UnprivilegedFileUser::kId}, {kGroupObj, 4, kNoId},
+                    {kMask, 7, kNoId}, {kOther, 0, kNoId}});
+    for (const FileKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path file = dir / "file.txt";
+        fs::remove(file);
+        removexattr(dir.c_str(), "system.posix_acl_default");
+        WriteAll(file, kind.content);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        if (setxattr(file.c_str(), "user.lab.batch", "B-17", 4, 0) != 0 && errno == ENOTSUP)
+            GTEST_SKIP() << "this file system keeps no extended attributes";
+        ASSERT_EQ(setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0) << strerror(errno);
+        const std::optional<std::string> aclBefore = Attribute(file, "system.posix_acl_access");
+        const mode_t modeBefore = Mode(file);
+        ASSERT_TRUE(aclBefore);
+
+        std::string error;
+        ASSERT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Replaced) << error;
+        EXPECT_EQ(ReadAll(file), kind.rewritten);
+        EXPECT_EQ(Attribute(file, "user.lab.batch"), std::optional<std::string>("B-17"));
+        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), aclBefore);
+        EXPECT_EQ(Mode(file), modeBefore) << "the group bits are the access list's mask";
+
+        // A file without an access list in a folder that now gives one to new files.
+        fs::remove(file);
+        WriteAll(file, kind.content);
+        ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+        ASSERT_EQ(setxattr(dir.c_str(), "system.posix_acl_default", folderDefault.data(), folderDefault.size(), 0), 0)
+            << strerror(errno);
+        ASSERT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Replaced) << error;
+        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), std::nullopt);
+        EXPECT_EQ(Mode(file), 0640u);
+        EXPECT_EQ(Entries(), 1u);
+    }
+    removexattr(dir.c_str(), "system.posix_acl_default");
+}
+
+// A rename gives one name a new file and leaves the other names with the old
+// content. Which name the lab relies on is not the program's to guess: a file
+// with more than one name is refused and left as it is.
+TEST_F(FileAccessTest, AFileWithOtherNamesIsRefusedAndKept)
+{
+    for (const FileKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path file = dir / "file.txt";
+        const fs::path other = dir / "other-name.txt";
+        fs::remove(file);
+        fs::remove(other);
+        WriteAll(file, kind.content);
+        fs::create_hard_link(file, other);
+
+        std::string error;
+        EXPECT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Unchanged);
+        EXPECT_EQ(error, "The file has 2 names (hard links), and a rewrite would change it under this name only: "
+                             + file.string());
+        EXPECT_EQ(CheckReplaceable(file.string()), error);
+        EXPECT_EQ(ReadAll(file), kind.content);
+        EXPECT_EQ(ReadAll(other), kind.content);
+        EXPECT_EQ(fs::hard_link_count(file), 2u);
+        EXPECT_EQ(Entries(), 2u);
+    }
 }

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "production/SerialNumbers.h"
 #include "tests/support/FileBytes.h"
@@ -86,8 +89,7 @@ TEST(SerialNumberFile, LastNumberReadsTheFirstFieldLikeAnInteger)
 {
     const std::pair<const char*, std::optional<int64_t>> cases[] = {
         {kRecord1200, 1200},
-        {"  +42;x", 42},
-        {"-7;x", -7},
+        {"  42;x", 42},
         {"12ab;x", 12},
         {"999", 999},
         {"007;x", 7},
@@ -100,6 +102,10 @@ TEST(SerialNumberFile, LastNumberReadsTheFirstFieldLikeAnInteger)
         {"+;1", std::nullopt},
         {"- 5;x", std::nullopt},
         {"KRV21A_SN_FILE", std::nullopt},
+        // No serial number is written with a sign: "-1" would give out 0 and 1 again.
+        {"-1;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment", std::nullopt},
+        {"-7;x", std::nullopt},
+        {"  +42;x", std::nullopt},
     };
     for (const auto& [line, number] : cases)
         EXPECT_EQ(LastSnNumber(line), number) << testing::PrintToString(std::string(line));
@@ -157,7 +163,7 @@ TEST(SerialNumberFile, ProposalGivesTheNextFreeNumbers)
          {1201, 1202}},
         {"31A after empty lines", File(key31, {"127;x", "", ""}), true, kBoth, eSnProposal::Proposed, {256, 257}},
         {"key line then empty lines", File(key21, {"", ""}), false, kBoth, eSnProposal::Proposed, {1, 2}},
-        {"24 bits after empty lines", File(key21, {"16777214", ""}), false, kBoth, eSnProposal::TooLarge, {}},
+        {"24 bits after empty lines", File(key21, {"16777213", ""}), false, kBoth, eSnProposal::TooLarge, {}},
         // A last record without a number is refused, never read as 0.
         {"no digits", File(key21, {kRecord1200, "abc;2020-09-30"}), false, kBoth, eSnProposal::NoLastNumber, {}},
         {"no digits, then empty lines", File(key21, {kRecord1200, ";1203", ""}), false, kBoth,
@@ -165,10 +171,16 @@ TEST(SerialNumberFile, ProposalGivesTheNextFreeNumbers)
         {"blanks only", File(key21, {kRecord1200, "  \t"}), false, kBoth, eSnProposal::NoLastNumber, {}},
         {"the last record decides", File(key21, {"5;x", "", "abc"}), false, kBoth, eSnProposal::NoLastNumber,
          {}},
-        {"last fits exactly", File(key21, {"16777213"}), false, kBoth, eSnProposal::Proposed, {16777214, 16777215}},
-        {"beyond 24 bits", File(key21, {"16777214"}), false, kBoth, eSnProposal::TooLarge, {}},
+        // 16777215 is what a chip with every fuse intact reads: never given out.
+        {"last fits exactly", File(key21, {"16777212"}), false, kBoth, eSnProposal::Proposed, {16777213, 16777214}},
+        {"one sensor, last fits", File(key21, {"16777213"}), false, kOnlySensor1, eSnProposal::Proposed,
+         {0, 16777214}},
+        {"pair would reach the blank value", File(key21, {"16777213"}), false, kBoth, eSnProposal::TooLarge, {}},
+        {"one sensor, blank value", File(key21, {"16777214"}), false, kOnlySensor0, eSnProposal::TooLarge, {}},
+        {"beyond 24 bits", File(key21, {"16777215"}), false, kBoth, eSnProposal::TooLarge, {}},
         {"31A skip beyond 24 bits", File(key31, {"16777087"}), true, kOnlySensor0, eSnProposal::TooLarge, {}},
-        {"negative", File(key21, {"-5;x"}), false, kBoth, eSnProposal::TooLarge, {}},
+        {"negative", File(key21, {"-5;x"}), false, kBoth, eSnProposal::NoLastNumber, {}},
+        {"signed", File(key21, {"+5;x"}), false, kBoth, eSnProposal::NoLastNumber, {}},
         {"wrong kind", File(key21, {kRecord1200}), true, kBoth, eSnProposal::NotRecognized, {}},
     };
     for (const Case& c : cases) {
@@ -264,6 +276,38 @@ TEST(SerialNumberFile, ProposalFromItsLinesEqualsProposalFromTheWholeFile)
     EXPECT_LE(SnProposalLines(many).size(), 3u * kSnHistoryLines + 1);
 }
 
+// One line of many megabytes among the last ten would take the zapping log
+// minutes to show and gigabytes to hold: each shown line is cut and marked.
+TEST(SerialNumberFile, HistoryLinesAreCutAtABoundAndMarked)
+{
+    const std::string huge(60u << 20, 'x');
+    const std::string euro = "â¬";   // three bytes of UTF-8
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"a record", kRecord1200, kRecord1200},
+        {"just within", std::string(kSnShownLineMax, 'a'), std::string(kSnShownLineMax, 'a')},
+        {"one byte over", std::string(kSnShownLineMax + 1, 'a'), std::string(kSnShownLineMax, 'a') + kSnCutMark},
+        {"60 MiB", huge, std::string(kSnShownLineMax, 'x') + kSnCutMark},
+        // The cut never splits a character: it goes back to where the character starts.
+        {"a character across the bound", std::string(kSnShownLineMax - 1, 'a') + euro + "b",
+         std::string(kSnShownLineMax - 1, 'a') + kSnCutMark},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SnShownLine(c.line), c.shown);
+        const sSnProposal p =
+            ProposeSerials(SplitSnLines(File("KRV21A_SN_FILE", {c.line, kRecord1200})), false, kBoth);
+        ASSERT_EQ(p.result, eSnProposal::Proposed);
+        ASSERT_EQ(p.history.size(), 3u);
+        EXPECT_EQ(p.history[1], c.shown);
+        EXPECT_LT(SnProposalLogText(p, kBoth).size(), 4 * (kSnShownLineMax + 100));
+    }
+}
+
 TEST(SerialNumberFile, ProposalLogListsHistoryThenPopulatedProposals)
 {
     const sSnProposal p = ProposeSerials(SplitSnLines(File("KRV21A_SN_FILE", {kRecord1200})), false, kOnlySensor1);
@@ -283,6 +327,36 @@ TEST(SerialNumberFile, RecordLineHasSevenFieldsAndMarksAFailedZap)
     // Texts go in as typed, UTF-8 included.
     EXPECT_EQ(SnRecordLine(7, when, false, 1, "Jos\xC3\xA9", "a;b", "c", true),
               "7;2020-09-30 - 14:05:09;KRV-21A;1;Jos\xC3\xA9;a;b;ZAP ERROR!!!!-c");
+}
+
+// A line break pasted into a text would end the record early and start a line
+// of its own: "Batch A\n42 pcs" would make 42 the last number given out.
+TEST(SerialNumberFile, RecordStaysOneLineWhateverTheTextsHold)
+{
+    const std::tm when = At(2020, 9, 30, 14, 5, 9);
+    struct Case {
+        const char* name;
+        std::string typed;
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {"line feed", "Batch A\n42 pcs", "Batch A 42 pcs"},
+        {"CR LF", "Batch A\r\n42 pcs", "Batch A  42 pcs"},
+        {"lone CR", "a\rb", "a b"},
+        {"tab, NUL and DEL", std::string("a\tb\0c\x7F", 6), "a b c "},
+        {"C1 next line (U+0085)", "a\xC2\x85" "b", "a b"},
+        {"UTF-8 outside C1 stays", "Jos\xC3\xA9 \xC2\xA0", "Jos\xC3\xA9 \xC2\xA0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string line = SnRecordLine(1201, when, false, 253, c.typed, c.typed, c.typed, false);
+        EXPECT_EQ(line, "1201;2020-09-30 - 14:05:09;KRV-21A;253;" + c.recorded + ";" + c.recorded + ";" + c.recorded);
+        const std::string file = AppendSnRecords("KRV21A_SN_FILE\r\n", {line});
+        ASSERT_EQ(SplitSnLines(file).size(), 2u);
+        const sSnProposal next = ProposeSerials(SplitSnLines(file), false, kBoth);
+        ASSERT_EQ(next.result, eSnProposal::Proposed);
+        EXPECT_EQ(next.proposed[0], 1202u);
+    }
 }
 
 TEST(SerialNumberFile, AppendedRecordsEndInCrLfAndOldBytesStay)
@@ -385,4 +459,158 @@ TEST_F(SerialNumberFileOnDisk, WritabilityCheckNamesWhatIsWrong)
     EXPECT_EQ(AddSnRecords((dir / "missing.txt").string(), {"1"}, error), eReplaceEnd::Unchanged);
     EXPECT_NE(error.find("missing.txt"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(dir / "missing.txt"));
+}
+
+namespace {
+
+// Runs `work` in a child process; its exit code tells the parent how it went.
+pid_t Spawn(const std::function<int()>& work)
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+        _exit(work());
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+// Two stations adding records to one file at the same time: each rewrite
+// reads the file, writes it anew and renames it, so unserialised they lose
+// each other's records. Under the file's lock every record stays.
+TEST_F(SerialNumberFileOnDisk, RecordsTwoProgramsAddAtOnceAllStay)
+{
+    constexpr int kEach = 300;
+    const fs::path file = dir / "SN.txt";
+    WriteAll(file, "KRV21A_SN_FILE\r\n");
+    pid_t stations[2];
+    for (int station = 0; station < 2; ++station)
+        stations[station] = Spawn([&file, station] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string error;
+                const std::string record = std::to_string(100000 * (station + 1) + i) + ";station";
+                if (AddSnRecords(file.string(), {record}, error) != eReplaceEnd::Replaced)
+                    return 1;
+            }
+            return 0;
+        });
+    EXPECT_EQ(ExitCode(stations[0]), 0);
+    EXPECT_EQ(ExitCode(stations[1]), 0);
+
+    const std::vector<sSnLine> lines = SplitSnLines(ReadAll(file));
+    ASSERT_EQ(lines.size(), 1u + 2 * kEach);
+    int next[2] = {100000, 200000};   // each station's records in its own order
+    for (size_t i = 1; i < lines.size(); ++i) {
+        const int number = std::stoi(lines[i].text);
+        const int station = number / 100000 - 1;
+        ASSERT_TRUE(station == 0 || station == 1) << lines[i].text;
+        EXPECT_EQ(number, next[station]++);
+    }
+    EXPECT_EQ(Entries(), 1u);
+}
+
+// The lock is the system's, on the open file: it goes with the program that
+// held it, however that program ends, and never blocks the lab for good.
+TEST_F(SerialNumberFileOnDisk, ALockGoesWithTheProgramThatHeldIt)
+{
+    const fs::path file = dir / "SN.txt";
+    WriteAll(file, "KRV21A_SN_FILE\r\n");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = Spawn([&file, &ready] {
+        cLockedRewrite held;
+        if (!held.Lock(file.string(), kProductionFileMaxBytes, 0).empty())
+            return 1;
+        (void)!write(ready[1], "L", 1);
+        pause();   // until killed, as a program that crashed with the file locked
+        return 0;
+    });
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+
+    cLockedRewrite waiting;
+    EXPECT_EQ(waiting.Lock(file.string(), kProductionFileMaxBytes, 300),
+              "In use by another program (still locked after 1 s): " + file.string());
+    kill(holder, SIGKILL);
+    int status = 0;
+    waitpid(holder, &status, 0);
+    EXPECT_EQ(waiting.Lock(file.string(), kProductionFileMaxBytes, 300), "");
+    EXPECT_EQ(waiting.Bytes(), "KRV21A_SN_FILE\r\n");
+    waiting.Unlock();
+    std::string error;
+    EXPECT_EQ(AddSnRecords(file.string(), {"1;x"}, error), eReplaceEnd::Replaced) << error;
+    close(ready[0]);
+    close(ready[1]);
+}
+
+// Right before the first fuse is blown: the file must be the one the numbers
+// were proposed from, as it was, and must already have taken the records.
+TEST_F(SerialNumberFileOnDisk, ARecordingStartsOnlyOnTheFileAsProposedWithRoomForItsRecords)
+{
+    const std::string proposed = "KRV21A_SN_FILE\r\n" + Numbered(1190, 11);
+    const std::vector<std::string> longest = {"1201;" + std::string(40, 'x'), "1202;" + std::string(40, 'x')};
+    const fs::path file = dir / "SN.txt";
+    struct Case {
+        const char* name;
+        std::string onDisk;
+        bool krv31a;
+        size_t sizeLimit;   // 0: none
+        std::string problem;
+    };
+    const std::string path = file.string();
+    const Case cases[] = {
+        {"as proposed", proposed, false, 0, ""},
+        {"another station added records", proposed + Numbered(1201, 2), false, 0,
+         "The file has changed since the serial numbers were proposed from it: " + path
+             + "\nPress \"Propose SN numbers \" again."},
+        {"edited in between", proposed.substr(0, proposed.size() - 3) + "x\r\n", false, 0,
+         "The file has changed since the serial numbers were proposed from it: " + path
+             + "\nPress \"Propose SN numbers \" again."},
+        {"the other kind's file in its place", "KRV31A_SN_FILE\r\n", false, 0,
+         "The file does not start with KRV21A_SN_FILE: " + path},
+        {"no room for the records", proposed, false, proposed.size() + 60, "Cannot write the new content of " + path
+                                                                                 + ": File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(file);
+        WriteAll(file, c.onDisk);
+
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        if (c.sizeLimit) {
+            rlimit small = saved;
+            small.rlim_cur = c.sizeLimit;
+            ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        cSnRecording recording;
+        const std::string problem = recording.Begin(path, c.krv31a, proposed, longest, 0);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(ReadAll(file), c.onDisk);
+        if (!problem.empty()) {
+            EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
+            continue;
+        }
+
+        // Locked until the records are in: another station waits and then sees them.
+        cLockedRewrite other;
+        EXPECT_EQ(other.Lock(path, kProductionFileMaxBytes, 0).rfind("In use by another program", 0), 0u);
+        std::string written, error;
+        ASSERT_EQ(recording.Finish({"1201;ok", "1202;ok"}, written, error), eReplaceEnd::Replaced) << error;
+        EXPECT_EQ(written, proposed + "1201;ok\r\n1202;ok\r\n");
+        EXPECT_EQ(ReadAll(file), written);
+        EXPECT_EQ(Entries(), 1u);
+        EXPECT_EQ(other.Lock(path, kProductionFileMaxBytes, 0), "");
+        EXPECT_EQ(other.Bytes(), written);
+    }
 }
