@@ -53,7 +53,4 @@ struct StandinCounts {
 StandinCounts ReadStandinCounts();
 StandinCounts operator-(const StandinCounts& after, const StandinCounts& before);
 
-// The chip variants the stand-in plays (KORVA_SIM_USB_VARIANT).
-constexpr const char* kVariants[] = {"FT2232H", "FT2232D"};
-
 } // namespace usbpath
