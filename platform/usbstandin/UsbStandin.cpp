@@ -12,7 +12,10 @@
 //     commands (0x8A-0x8F, 0x96, 0x97).
 //   - FT2232D: full speed, bcdDevice 0x0500, 64-byte bulk packets, a 384-byte
 //     buffer from the host; MPSSE from 12 MHz; the H's commands are answered
-//     0xFA and the opcode, as any bad command.
+//     0xFA and the opcode, as any bad command. Its one MPSSE engine is on
+//     channel A: channel B takes the request for MPSSE mode and stays a serial
+//     port, whose characters reach nothing on the board (see SimMpsse.cpp).
+//     KORVA refuses this chip when it opens it.
 //
 // The bus
 //   One bus of its own with KORVA_SIM_USB_CHIPS FTDI chips on it (default 1,

@@ -1,7 +1,7 @@
 // The chip as the real-board path meets it: answers that reach the host in
 // parts, the purges, the drain before a frame; and what each chip variant does
 // on its own, through libftdi1 alone (the program opens only an FT2232H): the
-// H's commands, the buffer from the host. Each UsbChipScenario.DISABLED_* test is one run with the USB stand-in
+// H's commands, MPSSE on channel B, the buffer from the host. Each UsbChipScenario.DISABLED_* test is one run with the USB stand-in
 // preloaded; the UsbChip tests start them and read the board's trace.
 #include <gtest/gtest.h>
 
@@ -130,6 +130,17 @@ TEST(UsbChipScenario, DISABLED_HighSpeedCommands)
     ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_A);
     ASSERT_NE(ftdi, nullptr);
     SendWithLibftdi(ftdi, {0x80, 0x00, 0x00, 0x86, 0xB6, 0x00, 0x8A, 0x8B, 0x8C, 0x8D, 0x96, 0x97});
+    ReadAllWithLibftdi(ftdi);
+    ftdi_free(ftdi);
+}
+
+// Channel B set up as the driver sets it, then asked for its pins and sent a
+// bad command. The request for MPSSE mode goes through on either chip.
+TEST(UsbChipScenario, DISABLED_ChannelBCommands)
+{
+    ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_B);
+    ASSERT_NE(ftdi, nullptr);
+    SendWithLibftdi(ftdi, {0x80, 0x22, 0xA2, 0x86, 0xB6, 0x00, 0x81, 0xAA});
     ReadAllWithLibftdi(ftdi);
     ftdi_free(ftdi);
 }
@@ -293,7 +304,11 @@ TEST_P(UsbChipVariant, AnswersAsItsChipDoes)
 INSTANTIATE_TEST_SUITE_P(
     BothVariants, UsbChipVariant,
     ::testing::Values(VariantCase{"HighSpeedCommands", "FT2232H", "A<", {}},
-                      VariantCase{"HighSpeedCommands", "FT2232D", "A<", {"A< FA 8A FA 8B FA 8C FA 8D FA 96 FA 97"}}),
+                      VariantCase{"HighSpeedCommands", "FT2232D", "A<", {"A< FA 8A FA 8B FA 8C FA 8D FA 96 FA 97"}},
+                      // The pins set and read back, the bad command answered.
+                      VariantCase{"ChannelBCommands", "FT2232H", "B<", {"B< 22 FA AA"}},
+                      // No engine on B: the bytes leave as serial characters.
+                      VariantCase{"ChannelBCommands", "FT2232D", "B<", {}}),
     [](const ::testing::TestParamInfo<VariantCase>& info) {
         return std::string(info.param.scenario) + "_" + info.param.variant;
     });
