@@ -1,7 +1,8 @@
 // The chip as the real-board path meets it: answers that reach the host in
-// parts, the purges, the drain before a frame; and what each chip variant does
-// on its own, through libftdi1 alone (the program opens only an FT2232H): the
-// H's commands, MPSSE on channel B, the buffer from the host. Each UsbChipScenario.DISABLED_* test is one run with the USB stand-in
+// parts, a read nobody answers, the purges, the drain before a frame; and what
+// each chip variant does on its own, through libftdi1 alone (the program opens
+// only an FT2232H): the H's commands, MPSSE on channel B, the buffer from the
+// host. Each UsbChipScenario.DISABLED_* test is one run with the USB stand-in
 // preloaded; the UsbChip tests start them and read the board's trace.
 #include <gtest/gtest.h>
 
@@ -25,6 +26,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr UCHAR kDriverLatencyMs = 16;
+// How long our backend's FT_Read waits for an answer before it gives up.
+constexpr double kReadDeadlineMs = 1000.0;
 
 void Send(FT_HANDLE h, Bytes bytes)
 {
@@ -121,6 +124,44 @@ TEST(UsbChipScenario, DISABLED_AnswerWithAPause)
     ASSERT_NE(a, nullptr);
     Send(a, Repeated({0x20, 0x04, 0x00, 0x11, 0xC7, 0x00}, 200, 0x00, {0x20, 0x04, 0x00}));
     ExpectWholeAnswer(a, 10);
+    FT_Close(a);
+}
+
+// A read the chip leaves short gives up after the backend's deadline, and the
+// board's clock has moved on by about as much as the wall clock.
+TEST(UsbChipScenario, DISABLED_UnansweredRead)
+{
+    // The last poll starts before the deadline and ends at the next expiry of
+    // the latency timer; the rest is the machine's.
+    constexpr double kSlackMs = 100.0;
+    struct Case {
+        const char* what;
+        Bytes       send;
+        DWORD       asked;
+        DWORD       answered;
+    };
+    const Case cases[] = {
+        {"nothing was asked of the chip", {}, 4, 0},
+        {"two pin reads of four answers", {0x81, 0x81}, 4, 2},
+    };
+    FT_HANDLE a = OpenChannelA(kDriverLatencyMs);
+    ASSERT_NE(a, nullptr);
+    for (const Case& c : cases) {
+        if (!c.send.empty())
+            Send(a, c.send);
+        const StandinCounts before = ReadStandinCounts();
+        const auto start = std::chrono::steady_clock::now();
+        Bytes answer(c.asked);
+        DWORD got = 0;
+        ASSERT_EQ(FT_Read(a, answer.data(), c.asked, &got), FT_OK) << c.what;
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double boardMs = (ReadStandinCounts() - before).boardMs;
+        EXPECT_EQ(got, c.answered) << c.what;
+        EXPECT_GE(wallMs, kReadDeadlineMs) << c.what;
+        EXPECT_GE(boardMs, kReadDeadlineMs) << c.what;
+        EXPECT_LE(boardMs, kReadDeadlineMs + kSlackMs) << c.what << ": the board ran on without the host";
+    }
     FT_Close(a);
 }
 
@@ -280,6 +321,11 @@ INSTANTIATE_TEST_SUITE_P(Answers, UsbChipSplit,
                          [](const ::testing::TestParamInfo<SplitCase>& info) {
                              return std::string(info.param.scenario);
                          });
+
+TEST(UsbChip, UnansweredReadCostsTheDeadlineInBoardTime)
+{
+    ExpectPassed(RunChipScenario("UnansweredRead", {}), "the unanswered reads");
+}
 
 // What each variant answers, as the trace shows it: the reads on one channel.
 struct VariantCase {
