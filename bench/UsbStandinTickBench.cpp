@@ -10,12 +10,14 @@
 //
 // On the real path the stand-in does not sleep the waits it models: the reads'
 // wait for the chip's latency timer and a write's wait for room in the chip's
-// buffer. A tick's time there is its wall-clock time plus those waits, as it
-// would take with a board. Counters of the real-path run, per tick:
+// buffer. (A read's wait for an expiry that brings nothing, with no answer on
+// its way, it does sleep: that one is in the wall-clock time.) A tick's time
+// there is its wall-clock time plus those waits, as it would take with a
+// board. Counters of the real-path run, per tick:
 //   real_path_latency_ms   the reads' modelled waits
-//   timer_waits            the waits for the latency timer among them, as the
-//                          stand-in counts them: once for each answer it held
-//                          back, once for each expiry that brought nothing
+//   timer_waits            the waits for the latency timer, as the stand-in
+//                          counts them: once for each answer it held back,
+//                          once for each expiry that brought nothing
 //   write_wait_ms          the writes' modelled waits
 //   protocol_model_ms      the tick's duration as the controller protocol
 //                          counts it: the 16 ms latency timer once per sensor

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -90,6 +91,41 @@ void ReportFailure(const char* what, ftdi_context* ctx, int rc)
                  reason != nullptr && *reason != '\0' ? reason : "no reason given", rc);
 }
 
+// The board runs MPSSE on both channels: the sensors' SPI bus on A, the gate
+// pulses, the strobe and the programming enable on B. Of FTDI's two-channel
+// chips only the FT2232H has that; an FT2232C/D, with the same USB id, takes
+// the request for MPSSE on B without a word and does nothing with it, so the
+// board would look connected with B dead. libftdi1 tells the chips apart by
+// the device's bcdDevice.
+struct FtdiChip {
+    ftdi_chip_type type;
+    const char*    name;
+    const char*    lack;   // what keeps it from driving the board
+};
+
+constexpr FtdiChip kOtherChips[] = {
+    {TYPE_AM, "an FT8U232AM", "has no MPSSE engine"},
+    {TYPE_BM, "an FT232BM or FT245BM", "has no MPSSE engine"},
+    {TYPE_2232C, "an FT2232C/D", "has an MPSSE engine on channel A only"},
+    {TYPE_R, "an FT232R or FT245R", "has no MPSSE engine"},
+    {TYPE_4232H, "an FT4232H", "has four channels, not the board's two"},
+    {TYPE_232H, "an FT232H", "has a single channel"},
+    {TYPE_230X, "an FT-X series chip", "has no MPSSE engine"},
+};
+
+void ReportWrongChip(const std::string& what, ftdi_chip_type type)
+{
+    const FtdiChip* kind = std::find_if(std::begin(kOtherChips), std::end(kOtherChips),
+                                        [type](const FtdiChip& k) { return k.type == type; });
+    const std::string chip = kind != std::end(kOtherChips)
+        ? std::string(kind->name) + ", which " + kind->lack
+        : "of a kind libftdi1 does not know (type " + std::to_string(type) + ")";
+    std::fprintf(stderr,
+                 "korva: %s failed: the chip is %s; this board needs an FT2232H (MPSSE on channel B too, "
+                 "for the gate pulses, strobe and programming enable)\n",
+                 what.c_str(), chip.c_str());
+}
+
 class LibFtdi final : public Backend {
 public:
     FT_STATUS CreateDeviceInfoList(DWORD* numDevices) override
@@ -128,6 +164,13 @@ public:
             ReportFailure(what.c_str(), ctx, rc);
             ftdi_free(ctx);
             return rc == -3 ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
+        }
+        // libftdi1 learns the chip's type while opening it.
+        if (ctx->type != TYPE_2232H) {
+            ReportWrongChip(what, ctx->type);
+            ftdi_usb_close(ctx);
+            ftdi_free(ctx);
+            return FT_NOT_SUPPORTED;
         }
         auto* device = new Device;
         device->ctx = ctx;

@@ -2,12 +2,14 @@
 // and the C++ interface through which tests set it up and look at it.
 //
 // The board
-//   Device 0 is channel A, device 1 channel B of a two-channel FTDI chip. Each
-//   channel runs an MPSSE engine: GPIO bytes (0x80-0x83), clock divisor (0x86),
-//   loop-back (0x84/0x85), byte and bit clocking on either edge in both bit
-//   orders (0x10-0x3F), TMS clocking, idle clocks (0x8E/0x8F); 0x87 and the
-//   clock-mode commands are accepted. Any other opcode answers 0xFA and the
-//   opcode, as the chip does. Outside MPSSE mode written bytes are dropped.
+//   Device 0 is channel A, device 1 channel B of a two-channel FTDI chip, an
+//   FT2232H unless the USB stand-in plays an FT2232D. Each channel (on an
+//   FT2232D channel A only) runs an MPSSE engine: GPIO bytes (0x80-0x83),
+//   clock divisor (0x86), loop-back (0x84/0x85), byte and bit clocking on
+//   either edge in both bit orders (0x10-0x3F), TMS clocking, idle clocks
+//   (0x8E/0x8F); 0x87 and the clock-mode commands are accepted. Any other
+//   opcode answers 0xFA and the opcode, as the chip does. Outside MPSSE mode
+//   written bytes are dropped.
 //   Channel A's clocking drives the three-wire SPI bus: the data-out pin (bit 1)
 //   and data-in pin (bit 2) are one line; it carries the host's bit while bit 1
 //   is an output, otherwise the answering chip's bit, otherwise it floats high.
@@ -171,7 +173,8 @@ void     SetTestChipStatus(uint8_t status);
 // buffer for the engine. Times are board milliseconds.
 void   SetUsbTiming(bool on);
 // An FT2232H (the default) or an FT2232D behind the channels: which commands the
-// engines know and the clock they divide (see SimMpsse.h). Kept across power-up.
+// engines know, the clock they divide, and whether channel B has one at all (see
+// SimMpsse.h). Kept across power-up.
 void   SetHighSpeedChip(bool highSpeed);
 // The answer bytes a channel holds for the host; how many of them were complete
 // at the given time; when the one at `index` was (infinity past the end).

@@ -145,6 +145,16 @@ size_t MpsseEngine::BadCommand(uint8_t op)
 
 void MpsseEngine::SetBitMode(uint8_t mask, uint8_t mode)
 {
+    // FTDI gives the FT2232D one MPSSE engine, on channel A; channel B has its
+    // serial, FIFO, bit-bang and opto-isolated modes only. FTDI documents no
+    // refusal of the request (the vendor library names its modes per chip, not
+    // per channel), so the chip takes it and B stays as it was: after the usual
+    // bit-mode reset, its serial port. Written bytes leave on TXD (bit 0) as
+    // characters; the board's lines on B (the gate B1 is RXD, the strobe B5
+    // DSR#, the programming enable B7 RI#) are inputs there, so nothing reaches
+    // the chips, nothing is clocked and nothing answers.
+    if (mode == kBitModeMpsse && !HasMpsse())
+        return;
     bitModeMask = mask;
     bitMode = mode;
     m_pending.clear();

@@ -45,6 +45,8 @@ public:
     // Drops the written bytes that wait for the rest of their command.
     void DropIncomplete() { m_pending.clear(); }
     void SetBitMode(uint8_t mask, uint8_t mode);
+    // Whether this channel has an engine at all: an FT2232D has one, on channel A.
+    bool HasMpsse() const { return highSpeedChip || m_channel == 0; }
     // Executes every complete command; a command cut off at the end waits for
     // the rest in the next write.
     void Write(const uint8_t* data, size_t count);
@@ -70,7 +72,8 @@ public:
     // The chip's kind, kept across power-up. An FT2232H runs from 60 MHz with a
     // divide-by-5 that is on at reset, and knows the commands that switch it and
     // three-phase and adaptive clocking, and clocks without data; an FT2232D
-    // runs from 12 MHz and answers those as bad commands.
+    // runs from 12 MHz and answers those as bad commands, and its channel B has
+    // no engine (see SetBitMode).
     bool     highSpeedChip = true;
 
 private:

@@ -12,7 +12,10 @@
 //     commands (0x8A-0x8F, 0x96, 0x97).
 //   - FT2232D: full speed, bcdDevice 0x0500, 64-byte bulk packets, a 384-byte
 //     buffer from the host; MPSSE from 12 MHz; the H's commands are answered
-//     0xFA and the opcode, as any bad command.
+//     0xFA and the opcode, as any bad command. Its one MPSSE engine is on
+//     channel A: channel B takes the request for MPSSE mode and stays a serial
+//     port, whose characters reach nothing on the board (see SimMpsse.cpp).
+//     KORVA refuses this chip when it opens it.
 //
 // The bus
 //   One bus of its own with KORVA_SIM_USB_CHIPS FTDI chips on it (default 1,
@@ -45,6 +48,9 @@
 //     board stays that much ahead of the wall clock, so the chips see the time
 //     pass as on a real board while a test or benchmark runs at full speed.
 //     korva_usb_standin_* below tell how much waiting the host has been spared.
+//     One wait is slept: an IN transfer's that brings nothing, with no answer
+//     on its way. A host asking for an answer that never comes gives up on its
+//     own clock, and on the board that must take as long (see In).
 //
 // Vendor requests
 //   Reset, the purges (as libftdi1 numbers them: 1 drops the host's data
@@ -59,6 +65,7 @@
 //   libusb reports a device that has gone. The next enumeration stands for the
 //   cable being plugged in again: it finds the board, and a new open works.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -67,6 +74,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 // Only the libusb entry points leave this library: the simulated board inside
@@ -76,6 +84,7 @@
 extern "C" double korva_usb_standin_latency_ms();
 extern "C" long korva_usb_standin_timer_waits();
 extern "C" double korva_usb_standin_write_wait_ms();
+extern "C" double korva_usb_standin_board_ms();
 #pragma GCC visibility pop
 
 #include "platform/d2xx/Backend.h"
@@ -523,7 +532,15 @@ private:
             if (!full)
                 break;   // a short packet ends the transfer
         }
-        if (at > start) {
+        // A transfer that brought nothing, with no answer on its way either, is
+        // a host asking for something that will not come. It may keep asking
+        // until a deadline on its own clock, so that wait is slept: modelled,
+        // every such poll would move the board on by a latency period for a
+        // few microseconds of the host's, and a second's deadline by a day.
+        const bool nothingComing = taken == 0 && (!wired || sim::PendingBytes(port) == 0);
+        if (at > start && nothingComing) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(at - start));
+        } else if (at > start) {
             sim::PassTime(at - start);
             m_latencyWaitedMs += at - start;
         }
@@ -535,7 +552,7 @@ private:
         if (heldByTimer && !channel.answerHeld) {
             channel.answerHeld = true;
             ++m_timerWaits;
-        } else if (taken == 0 && at > start && !timedOut && (!wired || sim::PendingBytes(port) == 0)) {
+        } else if (nothingComing && at > start && !timedOut) {
             ++m_timerWaits;
         }
 
@@ -898,7 +915,8 @@ int LIBUSB_CALL libusb_handle_events_timeout(libusb_context* ctx, struct timeval
 // Not libusb: the waiting the host has been spared so far, in board time, for a
 // test or benchmark that puts it beside the work that caused it. IN transfers
 // waiting for answers, and how many waits for the latency timer they hold: one
-// for each answer the timer held back, one for each expiry that brought nothing.
+// for each answer the timer held back, one for each expiry that brought nothing
+// (those it slept, and spared nothing of).
 double korva_usb_standin_latency_ms()
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
@@ -916,6 +934,14 @@ double korva_usb_standin_write_wait_ms()
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
     return TheBus().WriteWaitedMs();
+}
+
+// Where the host stands on the board's clock: the wall clock since its first
+// call, plus every wait it was spared.
+double korva_usb_standin_board_ms()
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return sim::HostNowMs();
 }
 
 } // extern "C"

@@ -152,6 +152,50 @@ TEST_F(SimTest, ChipVariantsKnowTheirOwnCommands)
     }
 }
 
+// An FT2232D's channel B has no MPSSE engine: it takes the mode request and
+// stays a serial port, so the pin settings, the read-back, a bad opcode and a
+// clocked pulse written to it drive no pin, answer nothing and take no time.
+TEST_F(SimTest, OnlyTheFt2232hHasAnEngineOnChannelB)
+{
+    struct Case {
+        bool        highSpeed;
+        bool        mpsse;
+        uint8_t     lowValue, lowDir;
+        const char* answer;
+        double      clockedMs;
+    };
+    const Case cases[] = {
+        {true, true, 0x22, 0xA2, "22 FA AA", 16 * 0.0305},
+        {false, false, 0x00, 0x00, "", 0.0},
+    };
+    for (const Case& c : cases) {
+        Rebuild();
+        sim::SetHighSpeedChip(c.highSpeed);
+        const char* chip = c.highSpeed ? "FT2232H" : "FT2232D";
+        DWORD devices = 0;
+        FT_HANDLE b = nullptr;
+        ASSERT_EQ(FT_CreateDeviceInfoList(&devices), FT_OK);
+        ASSERT_EQ(FT_Open(1, &b), FT_OK);
+        ASSERT_EQ(FT_SetBitMode(b, 0x00, FT_BITMODE_RESET), FT_OK);
+        EXPECT_EQ(FT_SetBitMode(b, 0xA2, FT_BITMODE_MPSSE), FT_OK) << chip;
+        EXPECT_EQ(sim::Channel(1).mpsse, c.mpsse) << chip;
+
+        Bytes bytes = Hex("80 22 A2 81 AA 86 B6 00 11 01 00 FF FF");
+        DWORD done = 0;
+        const double start = sim::NowMs();
+        ASSERT_EQ(FT_Write(b, bytes.data(), static_cast<DWORD>(bytes.size()), &done), FT_OK);
+        EXPECT_EQ(done, bytes.size());
+        EXPECT_NEAR(sim::NowMs() - start, c.clockedMs, 1e-9) << chip;
+        EXPECT_EQ(sim::PinState(1).lowValue, c.lowValue) << chip;
+        EXPECT_EQ(sim::PinState(1).lowDir, c.lowDir) << chip;
+        Bytes answer(16);
+        ASSERT_EQ(FT_Read(b, answer.data(), static_cast<DWORD>(answer.size()), &done), FT_OK);
+        answer.resize(done);
+        EXPECT_EQ(answer, Hex(c.answer)) << chip;
+        FT_Close(b);
+    }
+}
+
 // With USB timing the board tells when answer bytes are complete and when the
 // chip's buffer has taken in what the host wrote.
 TEST_F(LayerTest, UsbTimingFollowsTheClocking)

@@ -1,11 +1,16 @@
 // The chip as the real-board path meets it: answers that reach the host in
-// parts, the purges, the bad-command answer of the chip variants, and the drain
-// before a frame. Each UsbChipScenario.DISABLED_* test is one run with the USB
-// stand-in preloaded; the UsbChip tests start them and read the board's trace.
+// parts, a read nobody answers, the purges, the drain before a frame; and what
+// each chip variant does on its own, through libftdi1 alone (the program opens
+// only an FT2232H): the H's commands, MPSSE on channel B, the buffer from the
+// host. Each UsbChipScenario.DISABLED_* test is one run with the USB stand-in
+// preloaded; the UsbChip tests start them and read the board's trace.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <libftdi1/ftdi.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,8 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 constexpr UCHAR kDriverLatencyMs = 16;
+// How long our backend's FT_Read waits for an answer before it gives up.
+constexpr double kReadDeadlineMs = 1000.0;
 
 void Send(FT_HANDLE h, Bytes bytes)
 {
@@ -64,6 +71,35 @@ Bytes Repeated(Bytes head, size_t times, uint8_t fill, const Bytes& tail)
     return head;
 }
 
+// One channel of the chip through libftdi1 alone, in MPSSE mode as far as the
+// chip takes it, with the driver's latency timer.
+ftdi_context* OpenWithLibftdi(ftdi_interface channel)
+{
+    ftdi_context* ftdi = ftdi_new();
+    if (ftdi == nullptr)
+        return nullptr;
+    if (ftdi_set_interface(ftdi, channel) != 0 || ftdi_usb_open(ftdi, 0x0403, 0x6010) != 0
+        || ftdi_set_latency_timer(ftdi, kDriverLatencyMs) != 0 || ftdi_set_bitmode(ftdi, 0x00, BITMODE_RESET) != 0
+        || ftdi_set_bitmode(ftdi, 0x00, BITMODE_MPSSE) != 0) {
+        ftdi_free(ftdi);   // closes what it opened
+        return nullptr;
+    }
+    return ftdi;
+}
+
+void SendWithLibftdi(ftdi_context* ftdi, Bytes bytes)
+{
+    ASSERT_EQ(ftdi_write_data(ftdi, bytes.data(), static_cast<int>(bytes.size())), static_cast<int>(bytes.size()))
+        << ftdi_get_error_string(ftdi);
+}
+
+// Whatever the chip has to say: libftdi1 reads until a packet brings nothing.
+void ReadAllWithLibftdi(ftdi_context* ftdi)
+{
+    uint8_t answer[64];
+    EXPECT_GE(ftdi_read_data(ftdi, answer, sizeof answer), 0) << ftdi_get_error_string(ftdi);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -91,29 +127,86 @@ TEST(UsbChipScenario, DISABLED_AnswerWithAPause)
     FT_Close(a);
 }
 
+// A read the chip leaves short gives up after the backend's deadline, and the
+// board's clock has moved on by about as much as the wall clock.
+TEST(UsbChipScenario, DISABLED_UnansweredRead)
+{
+    // The last poll starts before the deadline and ends at the next expiry of
+    // the latency timer; the rest is the machine's.
+    constexpr double kSlackMs = 100.0;
+    struct Case {
+        const char* what;
+        Bytes       send;
+        DWORD       asked;
+        DWORD       answered;
+    };
+    const Case cases[] = {
+        {"nothing was asked of the chip", {}, 4, 0},
+        {"two pin reads of four answers", {0x81, 0x81}, 4, 2},
+    };
+    FT_HANDLE a = OpenChannelA(kDriverLatencyMs);
+    ASSERT_NE(a, nullptr);
+    for (const Case& c : cases) {
+        if (!c.send.empty())
+            Send(a, c.send);
+        const StandinCounts before = ReadStandinCounts();
+        const auto start = std::chrono::steady_clock::now();
+        Bytes answer(c.asked);
+        DWORD got = 0;
+        ASSERT_EQ(FT_Read(a, answer.data(), c.asked, &got), FT_OK) << c.what;
+        const double wallMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double boardMs = (ReadStandinCounts() - before).boardMs;
+        EXPECT_EQ(got, c.answered) << c.what;
+        EXPECT_GE(wallMs, kReadDeadlineMs) << c.what;
+        EXPECT_GE(boardMs, kReadDeadlineMs) << c.what;
+        EXPECT_LE(boardMs, kReadDeadlineMs + kSlackMs) << c.what << ": the board ran on without the host";
+    }
+    FT_Close(a);
+}
+
 // The FT2232H's own commands: an FT2232D answers each as a bad command.
 TEST(UsbChipScenario, DISABLED_HighSpeedCommands)
 {
-    FT_HANDLE a = OpenChannelA(kDriverLatencyMs);
-    ASSERT_NE(a, nullptr);
-    Send(a, {0x8A, 0x8B, 0x8C, 0x8D, 0x96, 0x97});
-    FT_Wait(2 * kDriverLatencyMs);
-    DWORD pending = 0;
-    ASSERT_EQ(FT_GetQueueStatus(a, &pending), FT_OK);
-    Bytes answer(pending);
-    DWORD got = 0;
-    ASSERT_EQ(FT_Read(a, answer.data(), pending, &got), FT_OK);
-    EXPECT_EQ(got, pending);
-    FT_Close(a);
+    ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_A);
+    ASSERT_NE(ftdi, nullptr);
+    SendWithLibftdi(ftdi, {0x80, 0x00, 0x00, 0x86, 0xB6, 0x00, 0x8A, 0x8B, 0x8C, 0x8D, 0x96, 0x97});
+    ReadAllWithLibftdi(ftdi);
+    ftdi_free(ftdi);
+}
+
+// Channel B set up as the driver sets it, then asked for its pins and sent a
+// bad command. The request for MPSSE mode goes through on either chip.
+TEST(UsbChipScenario, DISABLED_ChannelBCommands)
+{
+    ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_B);
+    ASSERT_NE(ftdi, nullptr);
+    SendWithLibftdi(ftdi, {0x80, 0x22, 0xA2, 0x86, 0xB6, 0x00, 0x81, 0xAA});
+    ReadAllWithLibftdi(ftdi);
+    ftdi_free(ftdi);
+}
+
+// A gate pulse's worth of clocked bytes on channel A; prints how long the host
+// waited for room in the chip's buffer, and how long the call took.
+TEST(UsbChipScenario, DISABLED_LongWrite)
+{
+    ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_A);
+    ASSERT_NE(ftdi, nullptr);
+    SendWithLibftdi(ftdi, {0x80, 0x00, 0x00, 0x86, 0xB6, 0x00});
+    const StandinCounts before = ReadStandinCounts();
+    const auto start = std::chrono::steady_clock::now();
+    SendWithLibftdi(ftdi, Repeated({0x11, 0xFF, 0x03}, 1024, 0x00, {}));
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::printf("write-wait %.3f %.3f\n", (ReadStandinCounts() - before).writeWaitMs, wallMs);
+    ftdi_free(ftdi);
 }
 
 // libftdi1's two purges, each as it names them, on answers and half commands.
 TEST(UsbChipScenario, DISABLED_Purges)
 {
-    ftdi_context* ftdi = ftdi_new();
+    ftdi_context* ftdi = OpenWithLibftdi(INTERFACE_A);
     ASSERT_NE(ftdi, nullptr);
-    ASSERT_EQ(ftdi_usb_open(ftdi, 0x0403, 0x6010), 0) << ftdi_get_error_string(ftdi);
-    ASSERT_EQ(ftdi_set_bitmode(ftdi, 0x00, BITMODE_MPSSE), 0);
 
     struct Case {
         const char* what;
@@ -202,18 +295,17 @@ std::vector<size_t> ReadLengths(const std::vector<std::string>& trace)
 
 struct SplitCase {
     const char* scenario;
-    const char* variant;
     size_t      bytes;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.scenario << " on an " << c.variant; }
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.scenario; }
 
 class UsbChipSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(UsbChipSplit, ReadWaitsForEveryPartOfTheAnswer)
 {
     const SplitCase& c = GetParam();
-    const ChildRun run = RunChipScenario(c.scenario, {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    const ChildRun run = RunChipScenario(c.scenario, {});
     ExpectPassed(run, c.scenario);
     const std::vector<size_t> parts = ReadLengths(run.trace);
     EXPECT_GE(parts.size(), 2u) << "the answer came whole" << Joined(run.trace, kTraceLineWidth);
@@ -224,34 +316,81 @@ TEST_P(UsbChipSplit, ReadWaitsForEveryPartOfTheAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, UsbChipSplit,
-                         ::testing::Values(SplitCase{"AnswerClockedInAcrossExpiries", "FT2232H", 60},
-                                           SplitCase{"AnswerClockedInAcrossExpiries", "FT2232D", 60},
-                                           SplitCase{"AnswerWithAPause", "FT2232H", 10},
-                                           SplitCase{"AnswerWithAPause", "FT2232D", 10}),
+                         ::testing::Values(SplitCase{"AnswerClockedInAcrossExpiries", 60},
+                                           SplitCase{"AnswerWithAPause", 10}),
                          [](const ::testing::TestParamInfo<SplitCase>& info) {
-                             return std::string(info.param.scenario) + "_" + info.param.variant;
+                             return std::string(info.param.scenario);
                          });
 
+TEST(UsbChip, UnansweredReadCostsTheDeadlineInBoardTime)
+{
+    ExpectPassed(RunChipScenario("UnansweredRead", {}), "the unanswered reads");
+}
+
+// What each variant answers, as the trace shows it: the reads on one channel.
 struct VariantCase {
+    const char*              scenario;
     const char*              variant;
-    std::vector<std::string> reads;   // transfer lines of reads
+    const char*              channel;   // "A<" or "B<"
+    std::vector<std::string> reads;     // transfer lines of reads on it
 };
 
-void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.variant; }
+void PrintTo(const VariantCase& c, std::ostream* os) { *os << c.scenario << " on an " << c.variant; }
 
 class UsbChipVariant : public ::testing::TestWithParam<VariantCase> {};
 
-TEST_P(UsbChipVariant, HighSpeedCommandsAreTheHsOwn)
+TEST_P(UsbChipVariant, AnswersAsItsChipDoes)
 {
-    const ChildRun run = RunChipScenario("HighSpeedCommands", {{"KORVA_SIM_USB_VARIANT", GetParam().variant}});
-    ExpectPassed(run, GetParam().variant);
-    EXPECT_EQ(LinesWith(TransferLines(run.trace), "A<"), GetParam().reads) << Joined(run.trace, kTraceLineWidth);
+    const VariantCase& c = GetParam();
+    const ChildRun run = RunChipScenario(c.scenario, {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    ExpectPassed(run, c.variant);
+    EXPECT_EQ(LinesWith(TransferLines(run.trace), c.channel), c.reads) << Joined(run.trace, kTraceLineWidth);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, UsbChipVariant,
-                         ::testing::Values(VariantCase{"FT2232H", {}},
-                                           VariantCase{"FT2232D", {"A< FA 8A FA 8B FA 8C FA 8D FA 96 FA 97"}}),
-                         [](const ::testing::TestParamInfo<VariantCase>& info) {
+INSTANTIATE_TEST_SUITE_P(
+    BothVariants, UsbChipVariant,
+    ::testing::Values(VariantCase{"HighSpeedCommands", "FT2232H", "A<", {}},
+                      VariantCase{"HighSpeedCommands", "FT2232D", "A<", {"A< FA 8A FA 8B FA 8C FA 8D FA 96 FA 97"}},
+                      // The pins set and read back, the bad command answered.
+                      VariantCase{"ChannelBCommands", "FT2232H", "B<", {"B< 22 FA AA"}},
+                      // No engine on B: the bytes leave as serial characters.
+                      VariantCase{"ChannelBCommands", "FT2232D", "B<", {}}),
+    [](const ::testing::TestParamInfo<VariantCase>& info) {
+        return std::string(info.param.scenario) + "_" + info.param.variant;
+    });
+
+// A write waits for room in the chip's buffer from the host: an FT2232H's 4 KiB
+// take the 1,027 bytes at once; an FT2232D's 384 bytes let the host go once all
+// but 384 of them have gone into the engine, when the 640th data byte starts
+// clocking, 639 x 8 x 30.5 us after the first.
+struct BufferCase {
+    const char* variant;
+    double      writeWaitMs;
+};
+
+void PrintTo(const BufferCase& c, std::ostream* os) { *os << c.variant; }
+
+class UsbChipBuffer : public ::testing::TestWithParam<BufferCase> {};
+
+TEST_P(UsbChipBuffer, LongWriteWaitsForRoomInTheChip)
+{
+    const BufferCase& c = GetParam();
+    const ChildRun run = RunChipScenario("LongWrite", {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    ExpectPassed(run, c.variant);
+    double writeWaitMs = -1.0, wallMs = 0.0;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        std::sscanf(line.c_str(), "write-wait %lf %lf", &writeWaitMs, &wallMs);
+    ASSERT_GE(writeWaitMs, 0.0) << run.output;
+    // The stand-in counts only what it spared the host: the host's own time in
+    // the call passes on the wall clock.
+    EXPECT_LE(writeWaitMs, c.writeWaitMs + 1e-6);
+    EXPECT_GE(writeWaitMs + wallMs, c.writeWaitMs - 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothVariants, UsbChipBuffer,
+                         ::testing::Values(BufferCase{"FT2232H", 0.0}, BufferCase{"FT2232D", 639 * 8 * 0.0305}),
+                         [](const ::testing::TestParamInfo<BufferCase>& info) {
                              return std::string(info.param.variant);
                          });
 

@@ -253,13 +253,15 @@ StandinCounts ReadStandinCounts()
         counts.timerWaits = waits();
     if (auto writes = reinterpret_cast<Millis>(dlsym(RTLD_DEFAULT, "korva_usb_standin_write_wait_ms")))
         counts.writeWaitMs = writes();
+    if (auto board = reinterpret_cast<Millis>(dlsym(RTLD_DEFAULT, "korva_usb_standin_board_ms")))
+        counts.boardMs = board();
     return counts;
 }
 
 StandinCounts operator-(const StandinCounts& after, const StandinCounts& before)
 {
     return {after.latencyMs - before.latencyMs, after.timerWaits - before.timerWaits,
-            after.writeWaitMs - before.writeWaitMs};
+            after.writeWaitMs - before.writeWaitMs, after.boardMs - before.boardMs};
 }
 
 } // namespace usbpath

@@ -44,16 +44,15 @@ inline void PrintTo(Path path, std::ostream* os) { *os << PathName(path); }
 
 // What the stand-in preloaded into this process has spared the host so far, in
 // board time (all zero without it): IN transfers waiting for answers, how many
-// of them ended on a latency timer, OUT transfers waiting for room in the chip.
+// of them ended on a latency timer, OUT transfers waiting for room in the chip;
+// and where the host stands on the board's clock.
 struct StandinCounts {
     double latencyMs = 0.0;
     long   timerWaits = 0;
     double writeWaitMs = 0.0;
+    double boardMs = 0.0;
 };
 StandinCounts ReadStandinCounts();
 StandinCounts operator-(const StandinCounts& after, const StandinCounts& before);
-
-// The chip variants the stand-in plays (KORVA_SIM_USB_VARIANT).
-constexpr const char* kVariants[] = {"FT2232H", "FT2232D"};
 
 } // namespace usbpath

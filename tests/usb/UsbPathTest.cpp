@@ -9,6 +9,7 @@
 #include "tests/support/GuiTest.h"
 #include "tests/support/Joined.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -122,6 +123,18 @@ protected:
 
     std::string Spi() { return frame->GetSpiStatusLabel()->GetLabel().ToStdString(); }
     std::string Board() { return frame->GetBoardStatusLabel()->GetLabel().ToStdString(); }
+
+    // Start-up and a Reconnect that both fail, then ticks that must not try again.
+    void TwoFailedOpens()
+    {
+        MakeFrame();
+        EXPECT_EQ(Board(), kBoardDisconnected);
+        Click(frame->GetReconnectButton());
+        EXPECT_EQ(Board(), kBoardDisconnected);
+        EXPECT_FALSE(frame->GetStartReadingButton()->IsEnabled());
+        for (int i = 0; i < 3; ++i)
+            Tick();
+    }
 };
 
 TEST_F(UsbPathScenario, DISABLED_StartUp)
@@ -204,13 +217,15 @@ TEST_F(UsbPathScenario, DISABLED_ChannelHeldElsewhere)
     ASSERT_EQ(FT_CreateDeviceInfoList(&devices), FT_OK);
     FT_HANDLE held = nullptr;
     ASSERT_EQ(FT_Open(0, &held), FT_OK);
-    MakeFrame();
-    EXPECT_EQ(Board(), kBoardDisconnected);
-    Click(frame->GetReconnectButton());
-    EXPECT_EQ(Board(), kBoardDisconnected);
-    for (int i = 0; i < 3; ++i)
-        Tick();
+    TwoFailedOpens();
     FT_Close(held);
+}
+
+// The board's chip is not one the program can use (KORVA_SIM_USB_VARIANT says
+// which): every open finds it out and closes it again.
+TEST_F(UsbPathScenario, DISABLED_UnusableChip)
+{
+    TwoFailedOpens();
 }
 
 TEST_F(UsbPathScenario, DISABLED_NoBoard)
@@ -347,18 +362,9 @@ void ExpectFinished(const ChildRun& run, const std::string& what)
 
 } // namespace
 
-std::string VariantName(const ::testing::TestParamInfo<const char*>& info)
+TEST(UsbPath, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
 {
-    return info.param;
-}
-
-class UsbPathStartUp : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(UsbPathStartUp, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
-{
-    Settings settings = kSteadyChips;
-    settings.push_back({"KORVA_SIM_USB_VARIANT", GetParam()});
-    const ChildRun usb = RunProgramStartUp(Path::Usb, settings);
+    const ChildRun usb = RunProgramStartUp(Path::Usb, kSteadyChips);
     const ChildRun simulated = RunProgramStartUp(Path::Simulated, kSteadyChips);
     ASSERT_TRUE(usb.finished) << "no quiet start-up on the real path" << Joined(usb.trace, kTraceLineWidth)
                               << "\n" << usb.output;
@@ -373,32 +379,18 @@ TEST_P(UsbPathStartUp, ProgramStartsOnTheStandinWithTheSimulatedBoardsTransfers)
     EXPECT_EQ(Difference(transfers, TransferLines(simulated.trace)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothVariants, UsbPathStartUp, ::testing::ValuesIn(kVariants), VariantName);
+class UsbPathReading : public ::testing::TestWithParam<const char*> {};
 
-struct ChipCase {
-    const char* chip;
-    const char* variant;
-};
-
-void PrintTo(const ChipCase& c, std::ostream* os) { *os << c.chip << " on an " << c.variant; }
-
-std::string ChipCaseName(const ChipCase& c)
+std::string ChipName(const ::testing::TestParamInfo<const char*>& info)
 {
-    return std::string(c.chip[4] == '2' ? "Krv21a" : "Krv31a") + "_" + c.variant;
+    return info.param[4] == '2' ? "Krv21a" : "Krv31a";
 }
-
-const ChipCase kChipCases[] = {
-    {"KRV-21A", "FT2232H"}, {"KRV-31A", "FT2232H"}, {"KRV-21A", "FT2232D"}, {"KRV-31A", "FT2232D"},
-};
-
-class UsbPathReading : public ::testing::TestWithParam<ChipCase> {};
 
 TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
 {
     Settings settings = kSteadyChips;
-    settings.push_back({"KORVA_SIM_CHIP", GetParam().chip});
+    settings.push_back({"KORVA_SIM_CHIP", GetParam()});
     const ChildRun simulated = RunScenario(Scenario("ReadingRun"), Path::Simulated, settings);
-    settings.push_back({"KORVA_SIM_USB_VARIANT", GetParam().variant});
     const ChildRun usb = RunScenario(Scenario("ReadingRun"), Path::Usb, settings);
     ExpectFinished(usb, "the real path");
     ExpectFinished(simulated, "the simulated board");
@@ -412,8 +404,7 @@ TEST_P(UsbPathReading, ReadingRunSendsAndReceivesWhatTheSimulatedBoardDoes)
     EXPECT_EQ(Difference(LinesWith(usb.trace, ": latency"), LinesWith(simulated.trace, ": latency")), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(BothChipKindsAndVariants, UsbPathReading, ::testing::ValuesIn(kChipCases),
-                         [](const ::testing::TestParamInfo<ChipCase>& info) { return ChipCaseName(info.param); });
+INSTANTIATE_TEST_SUITE_P(BothChipKinds, UsbPathReading, ::testing::Values("KRV-21A", "KRV-31A"), ChipName);
 
 // What a tick may wait for on the real path, worked out from the controller
 // protocol with both sensors populated:
@@ -425,40 +416,18 @@ INSTANTIATE_TEST_SUITE_P(BothChipKindsAndVariants, UsbPathReading, ::testing::Va
 // - The select waits (2 ms a frame, four frames) are the program's own sleeps,
 //   not the stand-in's to count.
 // - KRV-21A chips start in "Gating" mode, so a tick ends with two gate pulses
-//   of the 250 ms "Gate time": two transfers of 1,029 bytes, 1,026 of them data
-//   bytes clocked out at 8 x 30.5 us = 0.244 ms each. An FT2232H's 4 KiB buffer
-//   takes both at once. An FT2232D's 384-byte buffer lets the host go once all
-//   but 384 of the 2,058 bytes have gone into the engine: when the 642nd data
-//   byte of the second pulse starts, (1,026 + 641) x 0.244 = 406.75 ms after the
-//   first started. KRV-31A chips count over their own window: no pulse.
-struct TickCostCase {
-    ChipCase chip;
-    double   writeWaitMs;
-};
-
-void PrintTo(const TickCostCase& c, std::ostream* os) { PrintTo(c.chip, os); }
-
-const TickCostCase kTickCosts[] = {
-    {{"KRV-21A", "FT2232H"}, 0.0},
-    {{"KRV-31A", "FT2232H"}, 0.0},
-    {{"KRV-21A", "FT2232D"}, 406.75},
-    {{"KRV-31A", "FT2232D"}, 0.0},
-};
-
+//   of the 250 ms "Gate time": two transfers of 1,029 bytes, which the FT2232H's
+//   4 KiB buffer takes at once. KRV-31A chips count over their own window: no
+//   pulse. Either way no write waits for room in the chip.
 constexpr long   kTimerWaitsPerTick = 2;
 constexpr double kLatencyTimerMs = 16.0;
-// The pulse starts once channel A has clocked out the tick's last register
-// write, which may still be running when the host gets to the pulse.
-constexpr double kPulseStartSlackMs = 2.5;
 
-class UsbPathTickCost : public ::testing::TestWithParam<TickCostCase> {};
+class UsbPathTickCost : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
 {
-    const TickCostCase& c = GetParam();
     Settings settings = kSteadyChips;
-    settings.push_back({"KORVA_SIM_CHIP", c.chip.chip});
-    settings.push_back({"KORVA_SIM_USB_VARIANT", c.chip.variant});
+    settings.push_back({"KORVA_SIM_CHIP", GetParam()});
     const ChildRun run = RunScenario(Scenario("TickCosts"), Path::Usb, settings);
     ExpectFinished(run, "the ticks");
 
@@ -475,35 +444,61 @@ TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
         // in the middle of the answer: its rest then waits for one more expiry.
         EXPECT_GT(latencyMs, 0.0) << line;
         EXPECT_LE(latencyMs, (kTimerWaitsPerTick + 1) * kLatencyTimerMs) << line;
-        // The stand-in counts only what it spared the host: the host's own time
-        // in the calls passes on the wall clock.
-        EXPECT_LE(writeWaitMs, c.writeWaitMs + kPulseStartSlackMs) << line;
-        EXPECT_GE(writeWaitMs + wallMs, c.writeWaitMs) << line;
+        EXPECT_EQ(writeWaitMs, 0.0) << line;
     }
     EXPECT_EQ(ticks, 3) << run.output;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothChipKindsAndVariants, UsbPathTickCost, ::testing::ValuesIn(kTickCosts),
-                         [](const ::testing::TestParamInfo<TickCostCase>& info) {
-                             return ChipCaseName(info.param.chip);
-                         });
+INSTANTIATE_TEST_SUITE_P(BothChipKinds, UsbPathTickCost, ::testing::Values("KRV-21A", "KRV-31A"), ChipName);
 
-// libftdi1's own reason for a failed open reaches the standard error output,
-// once for each open that failed, and never from a tick.
-TEST(UsbPath, FailedOpenTellsWhyOnceEachTime)
+// Why an open failed reaches the standard error output, once for each open that
+// failed (start-up and Reconnect), and never from a tick; the board stays
+// disconnected, channel B is never opened and nothing reaches either channel.
+struct OpenFailureCase {
+    const char* name;
+    const char* scenario;
+    const char* variant;
+    const char* reason;   // in each line
+};
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
+class UsbPathOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
+
+TEST_P(UsbPathOpenFailure, TellsWhyOnceEachTimeAndDrivesNothing)
 {
-    const ChildRun run = RunScenario(Scenario("ChannelHeldElsewhere"), Path::Usb, {});
-    ExpectFinished(run, "the held channel");
-    size_t lines = 0;
-    for (size_t at = run.output.find("korva: opening device 0"); at != std::string::npos;
-         at = run.output.find("korva: opening device 0", at + 1)) {
-        ++lines;
-        const std::string line = run.output.substr(at, run.output.find('\n', at) - at);
-        EXPECT_NE(line.find("unable to claim usb device"), std::string::npos) << line;
+    const OpenFailureCase& c = GetParam();
+    const ChildRun run = RunScenario(Scenario(c.scenario), Path::Usb, {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    ExpectFinished(run, c.name);
+    std::vector<std::string> output;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);)
+        output.push_back(line);
+    const std::vector<std::string> reported = LinesWith(output, "korva:");
+    EXPECT_EQ(reported.size(), 2u) << "start-up and Reconnect\n" << run.output;
+    for (const std::string& line : reported) {
+        EXPECT_EQ(line.rfind("korva: opening device 0 (", 0), 0u) << line;
+        EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     }
-    EXPECT_EQ(lines, 2u) << "start-up and Reconnect\n" << run.output;
-    EXPECT_EQ(run.output.find("korva:"), run.output.find("korva: opening device 0")) << run.output;
+
+    const auto exactly = [&](const char* call) {
+        return std::count(run.trace.begin(), run.trace.end(), std::string(call));
+    };
+    EXPECT_EQ(exactly("A: open"), exactly("A: close")) << "A left open" << Joined(run.trace, kTraceLineWidth);
+    EXPECT_TRUE(LinesWith(run.trace, "B: open").empty()) << Joined(run.trace, kTraceLineWidth);
+    EXPECT_TRUE(LinesWith(run.trace, ": bitmode").empty()) << Joined(run.trace, kTraceLineWidth);
+    EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace, kTraceLineWidth);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, UsbPathOpenFailure,
+    ::testing::Values(OpenFailureCase{"ChannelHeldElsewhere", "ChannelHeldElsewhere", "FT2232H",
+                                      "failed: unable to claim usb device"},
+                      // Opened, found out and closed again: its channel B has no MPSSE engine.
+                      OpenFailureCase{"Ft2232d", "UnusableChip", "FT2232D",
+                                      "failed: the chip is an FT2232C/D, which has an MPSSE engine on channel A "
+                                      "only; this board needs an FT2232H"}),
+    [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
 
 class UsbPathCable : public ::testing::TestWithParam<Path> {};
 
