@@ -3,6 +3,7 @@
 #include "layouts/LayoutKit.h"
 
 #include <algorithm>
+#include <optional>
 #include <wx/control.h>
 #include <wx/display.h>
 #include <wx/scrolwin.h>
@@ -87,6 +88,36 @@ void FitControlsToContent(wxWindow* root)
             size.IncTo(least);
             root->SetSize(size);
         }
+    }
+}
+
+void FollowContent(wxWindow* control)
+{
+    auto* made = dynamic_cast<AwaitsFirstSize*>(control);
+    if (!made)
+        return;
+    const wxSize given = made->GivenSize();
+    const wxSize least = control->GetMinSize();
+    // The best size is the least size, or more where the content needs more;
+    // the content itself is measured only when the least size may shrink.
+    const wxSize best = control->GetBestSize();
+    std::optional<wxSize> content;
+    wxSize want = least;
+    for (int wxSize::*axis : {&wxSize::x, &wxSize::y}) {
+        if (given.*axis <= 0)
+            continue;   // this direction follows the best size by itself
+        if (best.*axis > least.*axis) {
+            want.*axis = best.*axis;
+        } else if (least.*axis > given.*axis) {
+            // What an earlier text needed beyond the given size is given back.
+            if (!content)
+                content = ContentSize(control);
+            want.*axis = std::max(given.*axis, (*content).*axis);
+        }
+    }
+    if (want != least) {
+        control->SetMinSize(want);
+        control->InvalidateBestSize();
     }
 }
 

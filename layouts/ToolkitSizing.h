@@ -20,6 +20,12 @@ wxSize ContentSize(wxWindow* control);
 // made by layout::New takes its first size here.
 void FitControlsToContent(wxWindow* root);
 
+// After `control` got a new text: its least size is again what the rule above
+// gives, for the new content, where its layout gave it a size (a control made
+// by layout::New); it may grow or shrink back down to the given size. Without a
+// given size the least size is the best size, which follows the text by itself.
+void FollowContent(wxWindow* control);
+
 // The size hints of `sizer`, installed in `window`: its layout's size becomes
 // the window's least size. A window that scrolls takes it instead as the size
 // of what it scrolls over, keeping no least size of its own, so it can be
