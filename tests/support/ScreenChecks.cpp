@@ -11,6 +11,8 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "layouts/ToolkitSizing.h"
+
 namespace screen {
 
 namespace {
@@ -63,18 +65,11 @@ std::string Describe(wxWindow* control)
 
 wxSize Need(wxControl* control)
 {
-    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
-        if (text->IsMultiLine())
-            return wxSize(0, 0);
-        return wxSize(text->GetSizeFromTextSize(text->GetTextExtent(text->GetValue()).x).x, 0);
-    }
-    const wxSize given = control->GetMinSize();
-    control->SetMinSize(wxDefaultSize);
-    control->InvalidateBestSize();
-    const wxSize best = control->GetBestSize();
-    control->SetMinSize(given);
-    control->InvalidateBestSize();
-    return best;
+    const wxSize content = layout::ContentSize(control);
+    // GTK gives an entry the height it is given; its value's width is what must show.
+    if (dynamic_cast<wxTextCtrl*>(control))
+        return wxSize(content.x, 0);
+    return content;
 }
 
 void ForEachControl(wxWindow* root, const std::function<void(wxControl*)>& visit)
