@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <wx/event.h>
+#include <wx/window.h>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -16,6 +17,13 @@ void SetLoopDefaults()
 #endif
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+}
+
+void AskForUpdateEvents(wxWindow* window)
+{
+    window->SetExtraStyle(window->GetExtraStyle() | wxWS_EX_PROCESS_UI_UPDATES);
+    for (wxWindow* child : window->GetChildren())
+        AskForUpdateEvents(child);
 }
 
 bool cApp::OnInit()

@@ -1,6 +1,8 @@
 #pragma once
 #include <wx/app.h>
 
+class wxWindow;
+
 class cApp : public wxApp {
 public:
     ~cApp() override = default;
@@ -20,6 +22,11 @@ public:
 //   idle, though none of them handles either; the toolkit's own idle work for
 //   each window is done all the same.
 void SetLoopDefaults();
+
+// Under those defaults, `window` and every window below it ask for UI-update
+// events again: for windows of the toolkit's own that keep their controls'
+// state through them, such as the print preview's button bar.
+void AskForUpdateEvents(wxWindow* window);
 
 // Settings the toolkit reads from the environment when it starts; call before
 // it starts. A setting the user has made keeps its value.

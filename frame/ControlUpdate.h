@@ -9,10 +9,21 @@
 #include <wx/gauge.h>
 #include <wx/window.h>
 
+#include "frame/LocalRelayout.h"
+#include "layouts/ToolkitSizing.h"
+
+// A text that needs another size than the one before has its window laid out
+// again; most new texts need the same (a readout's digits, a status that stays
+// within its label's width), and those leave the layout alone.
 inline void ShowLabel(wxWindow* control, const wxString& text)
 {
-    if (control->GetLabel() != text)
-        control->SetLabel(text);
+    if (control->GetLabel() == text)
+        return;
+    const wxSize least = control->GetEffectiveMinSize();
+    control->SetLabel(text);
+    layout::FollowContent(control);
+    if (control->GetEffectiveMinSize() != least)
+        RelayoutAround(control);
 }
 
 // With `repaint` the control is redrawn at once in the new colour.

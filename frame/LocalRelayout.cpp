@@ -1,5 +1,9 @@
 #include "frame/LocalRelayout.h"
 
+#include <vector>
+#include <wx/scrolwin.h>
+#include <wx/toplevel.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 #ifdef __WXGTK3__
@@ -20,4 +24,25 @@ void KeepRelayoutsInside(wxWindow* panel)
 #else
     (void)panel;
 #endif
+}
+
+void RelayoutAround(wxWindow* control)
+{
+    // A window not shown yet is measured and laid out whole when it shows.
+    const wxWindow* top = wxGetTopLevelParent(control);
+    if (!top || !top->IsShown())
+        return;
+    // Outermost first: a page can only take the size its notebook gets from
+    // the panel above. Each window is laid out within the size it has now; one
+    // whose size changes lays itself out again when the toolkit resizes it.
+    std::vector<wxWindow*> windows;
+    for (wxWindow* w = control->GetParent(); w && !w->IsTopLevel(); w = w->GetParent())
+        windows.push_back(w);
+    for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+        if (!(*w)->GetSizer())
+            continue;
+        if (dynamic_cast<wxScrollHelperBase*>(*w))
+            (*w)->FitInside();
+        (*w)->Layout();
+    }
 }

@@ -1,5 +1,6 @@
 // Keeping the toolkit's relayout after a control's text changes inside the
-// panel that holds the control.
+// panel that holds the control, and laying the panels out again when a text
+// needs another size.
 #pragma once
 
 class wxWindow;
@@ -10,3 +11,9 @@ class wxWindow;
 // although nothing changed size: our sizers, not GTK, place the controls.
 // Answered inside `panel`, the relayout redraws only what changed there.
 void KeepRelayoutsInside(wxWindow* panel);
+
+// A control whose new text needs another size than its old one gets it: the
+// sizers from the panel of the main window down to the control's own window
+// lay out again, so its siblings make room or take back what it gave up, and
+// the main panel scrolls over what then no longer fits its window.
+void RelayoutAround(wxWindow* control);

@@ -35,7 +35,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
                                        wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL, "panel");
     panel->SetScrollRate(kScrollStep, kScrollStep);
     m_mainPanel = panel;
-    wxSizer* mainSizer = CreateMainPanel(panel, true, true);
+    CreateMainPanel(panel, true, true);
 
     // Secondary windows start hidden; three are filled right away, the plot
     // frames by CreatePlotWindows.
@@ -52,7 +52,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
     SetMenuBar(CreateMenuBar());
     CreateStatusBar(1, wxSTB_DEFAULT_STYLE, 0, "status_line");
-    mainSizer->Fit(this);
+    layout::FitWindowToPanel(this, panel);
 
     // The readouts change text every tick; their relayout stays in their panel.
     KeepRelayoutsInside(panel);

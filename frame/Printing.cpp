@@ -6,6 +6,7 @@
 #include <wx/log.h>
 #include <wx/print.h>
 
+#include "frame/App.h"
 #include "frame/MainFrame.h"
 #include "platform/mathplot/mathplot.h"
 
@@ -67,6 +68,9 @@ wxPreviewFrame* OpenPlotPreview(wxPrintPreview* preview, wxWindow* parent)
                                      wxDEFAULT_FRAME_STYLE, "frame");
     frame->Centre(wxBOTH);
     frame->Initialize();
+    // The bar greys "Previous", "Next" and the zoom buttons where they can do
+    // nothing, from update events.
+    AskForUpdateEvents(frame->GetControlBar());
     // Under GTK the control bar may need more width than the frame was given; a
     // frame smaller than its content would be drawn squeezed, so it grows and
     // is centred again.

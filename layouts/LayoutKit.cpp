@@ -33,7 +33,7 @@ wxSizer* InstallLayout(wxWindow* parent, wxSizer* top, bool callFit, bool setSiz
     if (setSizer) {
         parent->SetSizer(top);
         if (callFit)
-            top->SetSizeHints(parent);
+            layout::HoldLayout(parent, top);
     }
     return top;
 }

@@ -36,17 +36,23 @@ inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 // into the notebook restyle the control, and it has to be measured again. A
 // control made through New() answers no such query until FitControlsToContent
 // gives it its first size, measured once the layout has styled and placed it.
+// It also keeps the size its layout gave it, from which its least size follows
+// a new text (FollowContent).
 class AwaitsFirstSize {
 public:
     virtual ~AwaitsFirstSize() = default;
     // True the first time only; from then on the control measures itself.
     bool TakeFirstSize() { return !std::exchange(m_sized, true); }
 
+    const wxSize& GivenSize() const { return m_given; }
+    void KeepGivenSize(const wxSize& given) { m_given = given; }
+
 protected:
     bool Sized() const { return m_sized; }
 
 private:
     bool m_sized = false;
+    wxSize m_given = wxDefaultSize;
 };
 
 template <class Control>
@@ -65,6 +71,7 @@ Control* New(Args&&... args)
     // Two-step creation, so that the override is in place while wx creates it.
     auto* control = new SizedByLayout<Control>;
     control->Create(std::forward<Args>(args)...);
+    control->KeepGivenSize(control->GetMinSize());
     return control;
 }
 

@@ -2,9 +2,18 @@
 
 #include "layouts/LayoutKit.h"
 
+#include <algorithm>
+#include <optional>
 #include <wx/control.h>
+#include <wx/display.h>
+#include <wx/scrolwin.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+
+#ifdef __WXGTK3__
+#include <gtk/gtk.h>
+#endif
 
 namespace layout {
 
@@ -82,14 +91,93 @@ void FitControlsToContent(wxWindow* root)
     }
 }
 
+void FollowContent(wxWindow* control)
+{
+    auto* made = dynamic_cast<AwaitsFirstSize*>(control);
+    if (!made)
+        return;
+    const wxSize given = made->GivenSize();
+    const wxSize least = control->GetMinSize();
+    // The best size is the least size, or more where the content needs more;
+    // the content itself is measured only when the least size may shrink.
+    const wxSize best = control->GetBestSize();
+    std::optional<wxSize> content;
+    wxSize want = least;
+    for (int wxSize::*axis : {&wxSize::x, &wxSize::y}) {
+        if (given.*axis <= 0)
+            continue;   // this direction follows the best size by itself
+        if (best.*axis > least.*axis) {
+            want.*axis = best.*axis;
+        } else if (least.*axis > given.*axis) {
+            // What an earlier text needed beyond the given size is given back.
+            if (!content)
+                content = ContentSize(control);
+            want.*axis = std::max(given.*axis, (*content).*axis);
+        }
+    }
+    if (want != least) {
+        control->SetMinSize(want);
+        control->InvalidateBestSize();
+    }
+}
+
+void HoldLayout(wxWindow* window, wxSizer* sizer)
+{
+    if (!dynamic_cast<wxScrollHelperBase*>(window)) {
+        sizer->SetSizeHints(window);
+        return;
+    }
+    // A least size would hold the window at its layout's size whatever room
+    // its parent has, and a window as large as what it shows never scrolls.
+    window->SetMinSize(wxDefaultSize);
+    sizer->FitInside(window);
+#ifdef __WXGTK3__
+    // GTK's overlay scroll bars show only while the pointer moves over the
+    // window: a layout cut by the screen would look whole. Real bars show
+    // that there is more, and take their own room instead of covering it.
+    if (GTK_IS_SCROLLED_WINDOW(window->m_widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(window->m_widget), FALSE);
+#endif
+}
+
+void FitWindowToPanel(wxWindow* window, wxWindow* panel)
+{
+    wxSizer* sizer = panel->GetSizer();
+    if (!sizer)
+        return;
+    const int display = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // Measured from the window's place, which may lie inside the area.
+    const wxPoint from(std::clamp(window->GetPosition().x, area.x, area.GetRight()),
+                       std::clamp(window->GetPosition().y, area.y, area.GetBottom()));
+    const wxSize room = window->WindowToClientSize(
+        wxSize(area.GetRight() + 1 - from.x, area.GetBottom() + 1 - from.y));
+
+    const wxSize layout = sizer->GetMinSize();
+    const wxSize bars(std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, panel), 0),
+                      std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, panel), 0));
+    bool cutX = layout.x > room.x;
+    bool cutY = layout.y > room.y;
+    // The bar across one direction can cut the other one too.
+    if (cutX && !cutY)
+        cutY = layout.y + bars.y > room.y;
+    if (cutY && !cutX)
+        cutX = layout.x + bars.x > room.x;
+    wxSize client(layout.x + (cutY ? bars.x : 0), layout.y + (cutX ? bars.y : 0));
+    client.DecTo(room);
+    window->SetClientSize(client);
+    // The panel follows at once, also when the window kept its size.
+    window->Layout();
+}
+
 void RefitShownPanel(wxWindow* panel, wxWindow* window)
 {
     FitControlsToContent(panel);
     wxSizer* sizer = panel->GetSizer();
     if (!sizer)
         return;
-    sizer->SetSizeHints(panel);
-    sizer->Fit(window);
+    HoldLayout(panel, sizer);
+    FitWindowToPanel(window, panel);
 }
 
 } // namespace layout

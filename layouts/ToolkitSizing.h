@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/sizer.h>
 #include <wx/window.h>
 
 namespace layout {
@@ -18,6 +19,24 @@ wxSize ContentSize(wxWindow* control);
 // so running it again once the toolkit has styled the windows is safe. A control
 // made by layout::New takes its first size here.
 void FitControlsToContent(wxWindow* root);
+
+// After `control` got a new text: its least size is again what the rule above
+// gives, for the new content, where its layout gave it a size (a control made
+// by layout::New); it may grow or shrink back down to the given size. Without a
+// given size the least size is the best size, which follows the text by itself.
+void FollowContent(wxWindow* control);
+
+// The size hints of `sizer`, installed in `window`: its layout's size becomes
+// the window's least size. A window that scrolls takes it instead as the size
+// of what it scrolls over, keeping no least size of its own, so it can be
+// smaller than its layout and scroll.
+void HoldLayout(wxWindow* window, wxSizer* sizer);
+
+// Gives the top-level `window` the client size of `panel`'s layout, as much of
+// it as the screen holds from where the window stands. What is cut, `panel`
+// scrolls to; the scroll bar of a direction that is cut takes its room across
+// it, so the other direction still shows whole where the screen allows.
+void FitWindowToPanel(wxWindow* window, wxWindow* panel);
 
 // GTK works out a control's font and theme paddings only when its window is first
 // shown, so what was measured before is provisional. Once `window` shows `panel`,

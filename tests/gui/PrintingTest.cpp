@@ -361,6 +361,44 @@ TEST_F(PrintingTest, PreviewFrameIsAsWideAsItsButtonBar)
     EXPECT_NEAR(own.x + own.width / 2, main.x + main.width / 2, 1);
 }
 
+// The bar enables its page and zoom buttons from update events, which go only
+// to windows that ask for them: on a one-page preview "Previous" and "Next"
+// are greyed, and each zoom button is greyed at its end of the zoom choice.
+TEST_F(PrintingTest, OnePagePreviewGreysWhatItsButtonsCannotDo)
+{
+    Choose(frame->PlotFrame1(), ID_PLOT_PRINT_PREVIEW);
+    const auto previews = PreviewFrames();
+    ASSERT_EQ(previews.size(), 1u);
+    wxPreviewControlBar* bar = previews[0]->GetControlBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetPrintPreview()->GetMaxPage(), 1);
+    auto* zoom = dynamic_cast<wxChoice*>(bar->FindWindow(wxID_PREVIEW_ZOOM));
+    ASSERT_NE(zoom, nullptr);
+    auto enabled = [bar](int id) {
+        wxWindow* button = bar->FindWindow(id);
+        return button && button->IsEnabled();
+    };
+
+    const struct {
+        const char* zoom;
+        int item;
+        bool zoomOut, zoomIn;
+    } cases[] = {
+        {"as opened", zoom->GetSelection(), true, true},
+        {"smallest", 0, false, true},
+        {"largest", static_cast<int>(zoom->GetCount()) - 1, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("zoom ") + c.zoom);
+        zoom->SetSelection(c.item);
+        wxTheApp->ProcessIdle();   // as the main loop does when it falls idle
+        EXPECT_FALSE(enabled(wxID_PREVIEW_PREVIOUS));
+        EXPECT_FALSE(enabled(wxID_PREVIEW_NEXT));
+        EXPECT_EQ(enabled(wxID_PREVIEW_ZOOM_OUT), c.zoomOut);
+        EXPECT_EQ(enabled(wxID_PREVIEW_ZOOM_IN), c.zoomIn);
+    }
+}
+
 TEST_F(PrintingTest, APreviewTheToolkitCannotSetUpIsReportedInsteadOfShown)
 {
     auto* preview = new wxPrintPreview(new mpPrintout(frame->PlotWindow1(), "wxMathPlot print output"),

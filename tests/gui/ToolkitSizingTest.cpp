@@ -4,6 +4,7 @@
 // the main window must fit a 1920 x 1080 screen.
 #include "tests/support/GuiTest.h"
 #include "tests/support/Joined.h"
+#include "tests/support/ScreenChecks.h"
 
 #include <functional>
 #include <string>
@@ -21,68 +22,10 @@
 
 namespace {
 
+using screen::ExpectShownControlsWhole;
+using screen::Settle;
+
 const wxSize kScreen(1920, 1080);
-
-// Lets GTK style, size and draw what was just shown.
-void Settle()
-{
-    for (int i = 0; i < 20; ++i) {
-        wxYield();
-        wxMilliSleep(10);
-    }
-}
-
-// Every control below `root`, other top-level windows left out. A notebook's
-// pages are checked one by one as each is shown: the pages it does not show,
-// removed ones included, still count as shown for the toolkit.
-void ForEachControl(wxWindow* root, const std::function<void(wxControl*)>& visit)
-{
-    for (wxWindow* child : root->GetChildren()) {
-        if (child->IsTopLevel())
-            continue;
-        if (auto* control = dynamic_cast<wxControl*>(child))
-            visit(control);
-        if (!dynamic_cast<wxNotebook*>(child))
-            ForEachControl(child, visit);
-    }
-}
-
-// What GTK needs to show the control's whole content: its best size measured
-// without the size a layout gave it; for an entry, which scrolls, its value.
-wxSize Need(wxControl* control)
-{
-    if (auto* text = dynamic_cast<wxTextCtrl*>(control)) {
-        if (text->IsMultiLine())
-            return wxSize(0, 0);
-        return wxSize(text->GetSizeFromTextSize(text->GetTextExtent(text->GetValue()).x).x, 0);
-    }
-    const wxSize given = control->GetMinSize();
-    control->SetMinSize(wxDefaultSize);
-    control->InvalidateBestSize();
-    const wxSize best = control->GetBestSize();
-    control->SetMinSize(given);
-    control->InvalidateBestSize();
-    return best;
-}
-
-std::string Describe(wxControl* control)
-{
-    return wxString(control->GetClassInfo()->GetClassName()).ToStdString() + " " +
-           std::to_string(control->GetId()) + " '" + std::string(control->GetLabel().utf8_str()) + "'";
-}
-
-// Every control shown on the screen now is at least as large as it needs.
-void ExpectShownControlsWhole(wxWindow* root)
-{
-    ForEachControl(root, [](wxControl* control) {
-        if (!control->IsShownOnScreen())
-            return;
-        const wxSize size = control->GetSize();
-        const wxSize need = Need(control);
-        EXPECT_TRUE(size.x >= need.x && size.y >= need.y)
-            << Describe(control) << " is " << size.x << "x" << size.y << ", needs " << need.x << "x" << need.y;
-    });
-}
 
 // Shows each page of the notebook in turn and runs `check` on it.
 void ForEachPage(wxNotebook* notebook, const std::function<void(wxWindow* page)>& check)
