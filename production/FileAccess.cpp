@@ -111,13 +111,15 @@ std::string RefusedRewrite(const struct stat& info, const std::string& path)
     return std::string();
 }
 
-// Opens the target for writing without changing a byte of it: the system then
-// decides whether this user may write it (mode bits, access lists, read-only
-// mounts), and the opened file tells its kind, mode, owner and links. Returns
-// the open descriptor, or -1 with `error` saying why not.
-int ProbeTarget(const std::string& target, const std::string& path, struct stat& info, std::string& error)
+// Opens the target for writing (`access`: O_WRONLY, or O_RDWR to read it too)
+// without changing a byte of it: the system then decides whether this user
+// may write it (mode bits, access lists, read-only mounts), and the opened
+// file tells its kind, mode, owner and links. Returns the open descriptor, or
+// -1 with `error` saying why not.
+int ProbeTarget(const std::string& target, const std::string& path, int access, struct stat& info,
+                std::string& error)
 {
-    cDescriptor fd(::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    cDescriptor fd(::open(target.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.Get() < 0) {
         error = errno == EISDIR ? NotAFile(path) : SystemError("Cannot write", path, errno);
         return -1;
@@ -364,7 +366,7 @@ std::string CheckReplaceable(const std::string& path)
     struct stat info {};
     if (!ResolveTarget(path, target, error))
         return error;
-    const cDescriptor old(ProbeTarget(target, path, info, error));
+    const cDescriptor old(ProbeTarget(target, path, O_WRONLY, info, error));
     if (old.Get() < 0)
         return error;
     std::string temp;
@@ -381,7 +383,7 @@ eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& conte
     struct stat info {};
     if (!ResolveTarget(path, target, error))
         return eReplaceEnd::Unchanged;
-    const cDescriptor old(ProbeTarget(target, path, info, error));
+    const cDescriptor old(ProbeTarget(target, path, O_WRONLY, info, error));
     if (old.Get() < 0)
         return eReplaceEnd::Unchanged;
     cReplacement replacement;
@@ -423,14 +425,10 @@ std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int w
         std::string error;
         if (!ResolveTarget(path, m_target, error))
             return error;
-        cDescriptor fd(::open(m_target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        if (fd.Get() < 0)
-            return errno == EISDIR ? NotAFile(path) : SystemError("Cannot write", path, errno);
         struct stat locked {};
-        if (::fstat(fd.Get(), &locked) != 0)
-            return SystemError("Cannot write", path, errno);
-        if (!S_ISREG(locked.st_mode))
-            return NotAFile(path);
+        cDescriptor fd(ProbeTarget(m_target, path, O_RDWR, locked, error));
+        if (fd.Get() < 0)
+            return error;
 
         struct flock whole {};
         whole.l_type = F_WRLCK;

@@ -40,6 +40,14 @@ std::string OneLineText(const std::string& text)
     return line;
 }
 
+// "" when the file's bytes start with the kind's key line, else what is wrong.
+std::string KeyLineProblem(const std::string& bytes, bool krv31a, const std::string& path)
+{
+    if (HasSnKeyLine({FirstSnLine(bytes)}, krv31a))
+        return std::string();
+    return "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
+}
+
 } // namespace
 
 std::vector<sSnLine> SplitSnLines(const std::string& bytes)
@@ -245,9 +253,8 @@ std::string CheckSnFileWritable(const std::string& path, bool krv31a)
     const std::string unreadable = ReadRegularFile(path, kProductionFileMaxBytes, bytes);
     if (!unreadable.empty())
         return unreadable;
-    if (!HasSnKeyLine({FirstSnLine(bytes)}, krv31a))
-        return "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
-    return CheckReplaceable(path);
+    const std::string wrongKind = KeyLineProblem(bytes, krv31a, path);
+    return wrongKind.empty() ? CheckReplaceable(path) : wrongKind;
 }
 
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error)
@@ -267,9 +274,9 @@ std::string cSnRecording::Begin(const std::string& path, bool krv31a, const std:
                                 const std::vector<std::string>& longest, int waitMs)
 {
     std::string problem = m_file.Lock(path, kProductionFileMaxBytes, waitMs);
-    if (problem.empty() && !HasSnKeyLine({FirstSnLine(m_file.Bytes())}, krv31a))
-        problem = "The file does not start with " + std::string(SnKeyLine(krv31a)) + ": " + path;
-    else if (problem.empty() && m_file.Bytes() != expected)
+    if (problem.empty())
+        problem = KeyLineProblem(m_file.Bytes(), krv31a, path);
+    if (problem.empty() && m_file.Bytes() != expected)
         problem = "The file has changed since the serial numbers were proposed from it: " + path
             + "\nPress \"Propose SN numbers \" again.";
     if (problem.empty())
