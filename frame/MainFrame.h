@@ -54,7 +54,8 @@ public:
     void ToggleReading();
     void SetReading(bool on);
     void OnReadTimer(wxTimerEvent& event);
-    void ReadAllSensors();
+    // False when a populated sensor did not answer: its record keeps the bytes of the read before.
+    bool ReadAllSensors();
     void CheckSpiReadback(const sRegImage& readBuf, sRegImage& image, uint8_t sensorType);
     void WriteAllSensors();
     // Runs a handler's work with the reading timer paused: remembers whether the
@@ -127,6 +128,9 @@ public:
     // True when it ends without a proposal (dialog cancelled, file refused).
     bool ProposeSerialNumbers();
     bool ZapSerialNumbers();
+    // Reads the serial number of each sensor to burn; "" when every one can
+    // still take its proposed number, else which socket holds which number.
+    std::string ChipsTakeTheirNumbers(const bool (&burn)[kSensorCount]);
 
     // --- Population selection
     // Fills the hidden population window with one check box per socket of a

@@ -122,8 +122,9 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
     g_cycleBusy = 0;
 }
 
-void cMainFrame::ReadAllSensors()
+bool cMainFrame::ReadAllSensors()
 {
+    bool allAnswered = true;
     for (int k = 0; k < kSensorCount; ++k) {
         if (!g_sensor[k].populated)
             continue;
@@ -134,8 +135,10 @@ void cMainFrame::ReadAllSensors()
         // compare clean; the label must not call a dead bus a good transfer.
         if (!answered)
             ShowSpiStatus(GetSpiStatusLabel(), true);
+        allAnswered = allAnswered && answered;
     }
     ProcessReadings();
+    return allAnswered;
 }
 
 bool SpiReadback(const sRegImage& readBuf, sRegImage& image, bool started)

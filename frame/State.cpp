@@ -55,4 +55,4 @@ wxString g_typeSuffix[7];
 wxString g_snFilePath;
 wxString g_snProposalPath;
 std::string g_snProposalBytes;
-bool g_snProposalBurned = false;
+bool g_snProposalSpent[kSensorCount] = {false, false};

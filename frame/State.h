@@ -54,8 +54,9 @@ extern wxString    g_snProposalPath;
 // What that file held when the proposal read it, or after this program last
 // added records to it: zapping burns nothing into a file that holds anything else.
 extern std::string g_snProposalBytes;
-// Set once the chips read back the numbers of that proposal: they are spent.
-extern bool        g_snProposalBurned;
+// Per sensor, set once its chip read back its number of that proposal: the
+// number is spent, and a retry burns only the others.
+extern bool        g_snProposalSpent[kSensorCount];
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

@@ -5,12 +5,16 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
+#include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
 #include <wx/utils.h>
 
+#include "frame/RegisterMap.h"
+#include "layouts/Layouts.h"
 #include "production/SerialNumbers.h"
 
 namespace {
@@ -57,12 +61,24 @@ std::string ToUtf8(const wxString& text)
     return text.ToStdString(wxConvUTF8);
 }
 
-// Lines of the file are shown as they are: UTF-8 where they are, byte for byte otherwise.
+// Lines of the file are shown as they are: UTF-8 where they are, byte for
+// byte otherwise, each line on its own, so one stray byte spoils one line only.
 wxString FromFileText(const std::string& bytes)
 {
-    const wxString text = wxString::FromUTF8(bytes.data(), bytes.size());
-    if (text.empty() && !bytes.empty())
-        return wxString::From8BitData(bytes.data(), bytes.size());
+    wxString text;
+    for (size_t start = 0; start <= bytes.size();) {
+        size_t end = bytes.find('\n', start);
+        if (end == std::string::npos)
+            end = bytes.size();
+        const char* line = bytes.data() + start;
+        const size_t length = end - start;
+        const wxString decoded = wxString::FromUTF8(line, length);
+        text += decoded.empty() && length ? wxString::From8BitData(line, length) : decoded;
+        if (end == bytes.size())
+            break;
+        text += '\n';
+        start = end + 1;
+    }
     return text;
 }
 
@@ -78,6 +94,72 @@ wxString BurnedProposalMessage()
     return "Can't program ZAP!! The serial numbers proposed from " + g_snFilePath
         + " are in the chips already.\nPress \"Propose SN numbers \" for the next ones. Nothing was programmed.";
 }
+
+// A blown fuse is a 0 bit for good: a chip takes a number only where every 1
+// bit of it is still 1 in the chip. A blank chip reads all ones; a chip whose
+// zapping failed part way still takes the number it was meant to get.
+bool ChipCanTake(uint32_t held, uint32_t serial)
+{
+    return (held & serial) == serial;
+}
+
+// The window shown while another station holds the serial-number file; the
+// technician may give up the wait.
+class cLockWaitDialog : public wxDialog {
+public:
+    cLockWaitDialog(wxWindow* parent, const wxString& file)
+        : wxDialog(parent, wxID_ANY, kZapCaption)
+    {
+        CreateLockWaitContent(this, file, true, true);
+        CentreOnParent();
+    }
+    bool Cancelled() const { return m_cancelled; }
+
+private:
+    void OnCancel(wxCommandEvent&) { m_cancelled = true; }
+    void OnClose(wxCloseEvent&) { m_cancelled = true; }
+
+    bool m_cancelled = false;
+    wxDECLARE_EVENT_TABLE();
+};
+
+wxBEGIN_EVENT_TABLE(cLockWaitDialog, wxDialog)
+    EVT_BUTTON(wxID_CANCEL, cLockWaitDialog::OnCancel)
+    EVT_CLOSE(cLockWaitDialog::OnClose)
+wxEND_EVENT_TABLE()
+
+// Runs while the lock is waited for: the first call shows the wait, every call
+// lets the toolkit repaint and take the technician's cancel. Nothing but the
+// wait window takes input meanwhile.
+class cLockWait {
+public:
+    cLockWait(wxWindow* parent, const wxString& file) : m_parent(parent), m_file(file) {}
+    ~cLockWait()
+    {
+        m_disabled.reset();
+        if (m_dialog)
+            m_dialog->Destroy();
+    }
+    cLockWait(const cLockWait&) = delete;
+    cLockWait& operator=(const cLockWait&) = delete;
+
+    bool KeepWaiting()
+    {
+        if (!m_dialog) {
+            m_dialog = new cLockWaitDialog(m_parent, m_file);
+            m_dialog->Show();
+            m_disabled = std::make_unique<wxWindowDisabler>(m_dialog);
+        }
+        wxTheApp->Yield(true);
+        return !m_dialog->Cancelled();
+    }
+
+private:
+    wxWindow* m_parent;
+    wxString m_file;
+    cLockWaitDialog* m_dialog = nullptr;
+    std::unique_ptr<wxWindowDisabler> m_disabled;
+};
 
 wxString NothingProgrammedMessage(const std::string& problem)
 {
@@ -110,7 +192,8 @@ bool cMainFrame::ProposeSerialNumbers()
         // burned any more: they may come from another file than the one chosen now.
         g_snProposalPath.clear();
         g_snProposalBytes.clear();
-        g_snProposalBurned = false;
+        for (bool& spent : g_snProposalSpent)
+            spent = false;
         GetProgramZapButton()->Enable(false);
 
         const wxString folder = FromFileText(SnFolder());
@@ -176,8 +259,15 @@ bool cMainFrame::ZapSerialNumbers()
             wxMessageBox(NoProposalMessage(), kZapCaption, wxOK, this);
             return;
         }
-        // Once the chips hold them, the same numbers would go into the next pair.
-        if (g_snProposalBurned) {
+        // A number its chip has read back is spent: after a zapping that failed
+        // for one sensor, only that one is burned again.
+        bool burn[kSensorCount] = {false, false};
+        bool anyToBurn = false;
+        for (int s = 0; s < kSensorCount; ++s) {
+            burn[s] = g_sensor[s].populated && !g_snProposalSpent[s];
+            anyToBurn = anyToBurn || burn[s];
+        }
+        if (!anyToBurn) {
             wxMessageBox(BurnedProposalMessage(), kZapCaption, wxOK, this);
             return;
         }
@@ -192,10 +282,10 @@ bool cMainFrame::ZapSerialNumbers()
         wxMessageBox(Krv31a() ? "Set VZAP to 9.5V (7.0 in PX887W) and press OK" : "Set VZAP to 7.0V and press OK",
                      kZapCaption, wxOK, this);
 
-        auto recordsOf = [this, &when](const bool (&differs)[kSensorCount]) {
+        auto recordsOf = [this, &when, &burn](const bool (&differs)[kSensorCount]) {
             std::vector<std::string> records;
             for (int s = 0; s < kSensorCount; ++s)
-                if (g_sensor[s].populated)
+                if (burn[s])
                     records.push_back(SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(),
                                                    g_sensor[s].socketNumber, ToUtf8(GetOperatorText()->GetValue()),
                                                    ToUtf8(GetCustomerText()->GetValue()),
@@ -203,100 +293,132 @@ bool cMainFrame::ZapSerialNumbers()
             return records;
         };
 
-        // From here until the records are in place the file is locked: the checks
-        // hold at the moment the fuses are blown, whatever happened while the
-        // prompt was open, and no other station gives out numbers meanwhile.
+        // From here until the records have their outcome the file is locked: the
+        // checks hold at the moment the fuses are blown, whatever happened while
+        // the prompt was open, and no other station gives out numbers meanwhile.
         cSnRecording recording;
+        std::string lastCheck;
         {
-            wxBusyCursor waiting;
-            const bool everyMarked[kSensorCount] = {true, true};
-            const std::string lastCheck = recording.Begin(ToFileName(g_snFilePath), Krv31a(), g_snProposalBytes,
-                                                          recordsOf(everyMarked));
-            if (!lastCheck.empty()) {
-                wxMessageBox(NothingProgrammedMessage(lastCheck), kZapCaption, wxOK, this);
-                return;
-            }
+            cLockWait wait(this, g_snFilePath);
+            lastCheck = recording.Begin(ToFileName(g_snFilePath), Krv31a(), g_snProposalBytes, kSnLockWaitMs,
+                                        [&wait] { return wait.KeepWaiting(); });
         }
-
-        auto clockPulse = [this] {
-            m_board.SetA0Low();
-            m_board.SetA0High();
-            m_board.SetA0Low();
-        };
-        for (int s = 0; s < kSensorCount; ++s) {
-            if (!g_sensor[s].populated)
-                continue;
-            m_board.StrobeB5Low();
-            FT_Wait(kArmWaitMs);
-            m_board.SetB7High();
-            m_board.SetA1Low();
-            m_board.WriteRegister(kZapControlProgram, kZapControlRegister, static_cast<uint8_t>(s));
-            FT_Wait(kControlWaitMs);
-            m_board.SetB7Low();
-            m_board.SetA1Low();
-            m_board.SetA0Low();
-            m_board.SetB7High();
-            const uint32_t serial = g_sensor[s].proposedSerial;
-            for (int byte = 0; byte < kZapBytes; ++byte) {
-                // KRV-21A chips load each byte with one clock of its own.
-                if (!Krv31a())
-                    clockPulse();
-                for (int bit = kBitsPerByte - 1; bit >= 0; --bit) {
-                    if (((serial >> (byte * kBitsPerByte + bit)) & 1) == 0) {
-                        m_board.PulseA1();
-                        FT_Wait(kZapPulseWaitMs);
-                    }
-                    clockPulse();
-                }
-            }
-            m_board.SetB7Low();
-            m_board.SetB7High();
-            m_board.StrobeB5Low();
-            FT_Wait(kSensorWaitMs);
+        if (lastCheck.empty())
+            lastCheck = ChipsTakeTheirNumbers(burn);
+        // The records go in first, marked as failed zaps: whatever stops this
+        // station from now on, the numbers are no one else's.
+        if (lastCheck.empty()) {
+            const bool unconfirmed[kSensorCount] = {true, true};
+            lastCheck = recording.Enter(recordsOf(unconfirmed));
         }
-        m_board.StrobeB5Low();
-        FT_Wait(kReadbackWaitMs);
-
-        // Cleared, the read-back takes the new serial-number bytes into the images.
-        g_started = 0;
-        ReadAllSensors();
-        RefreshSensorPanels();
+        if (!lastCheck.empty()) {
+            recording.Abandon();
+            wxMessageBox(NothingProgrammedMessage(lastCheck), kZapCaption, wxOK, this);
+            return;
+        }
 
         bool failed = false;
         bool differs[kSensorCount] = {false, false};
-        for (int s = 0; s < kSensorCount; ++s) {
-            differs[s] = g_sensor[s].populated && g_sensor[s].serialNumber != g_sensor[s].proposedSerial;
-            failed = failed || differs[s];
+        std::string settled;
+        {
+            wxBusyCursor burning;
+            auto clockPulse = [this] {
+                m_board.SetA0Low();
+                m_board.SetA0High();
+                m_board.SetA0Low();
+            };
+            for (int s = 0; s < kSensorCount; ++s) {
+                if (!burn[s])
+                    continue;
+                m_board.StrobeB5Low();
+                FT_Wait(kArmWaitMs);
+                m_board.SetB7High();
+                m_board.SetA1Low();
+                m_board.WriteRegister(kZapControlProgram, kZapControlRegister, static_cast<uint8_t>(s));
+                FT_Wait(kControlWaitMs);
+                m_board.SetB7Low();
+                m_board.SetA1Low();
+                m_board.SetA0Low();
+                m_board.SetB7High();
+                const uint32_t serial = g_sensor[s].proposedSerial;
+                for (int byte = 0; byte < kZapBytes; ++byte) {
+                    // KRV-21A chips load each byte with one clock of its own.
+                    if (!Krv31a())
+                        clockPulse();
+                    for (int bit = kBitsPerByte - 1; bit >= 0; --bit) {
+                        if (((serial >> (byte * kBitsPerByte + bit)) & 1) == 0) {
+                            m_board.PulseA1();
+                            FT_Wait(kZapPulseWaitMs);
+                        }
+                        clockPulse();
+                    }
+                }
+                m_board.SetB7Low();
+                m_board.SetB7High();
+                m_board.StrobeB5Low();
+                FT_Wait(kSensorWaitMs);
+            }
+            m_board.StrobeB5Low();
+            FT_Wait(kReadbackWaitMs);
+
+            // Cleared, the read-back takes the new serial-number bytes into the images.
+            g_started = 0;
+            // A read that brought nothing leaves the bytes of the read before:
+            // no chip is confirmed on those.
+            const bool answered = ReadAllSensors();
+            RefreshSensorPanels();
+            for (int s = 0; s < kSensorCount; ++s) {
+                differs[s] = burn[s] && (!answered || g_sensor[s].serialNumber != g_sensor[s].proposedSerial);
+                failed = failed || differs[s];
+            }
+            // The outcome goes in before any message, so the file is not held
+            // locked while a message waits for the technician.
+            settled = recording.Settle(recordsOf(differs));
         }
-        // The records go in before any message, so the file is not held locked
-        // while a message waits for the technician.
-        const std::vector<std::string> records = recordsOf(differs);
-        std::string written, error;
-        const eReplaceEnd recorded = recording.Finish(records, written, error);
-        if (recorded != eReplaceEnd::Unchanged)
-            g_snProposalBytes = written;
-        // A failed read-back may be tried again with the same numbers on the same
-        // chips; numbers the chips took are spent, recorded or not.
-        g_snProposalBurned = !failed;
+        g_snProposalBytes = recording.Bytes();
+        for (int s = 0; s < kSensorCount; ++s)
+            if (burn[s] && !differs[s])
+                g_snProposalSpent[s] = true;
         GetProgramZapButton()->Enable(false);
 
         if (failed)
             wxMessageBox("ERROR! ZAP values not OK, please check for errors", kZapCaption, wxOK, this);
-        wxString lines;
-        for (const std::string& record : records)
-            lines += FromFileText(record) + "\n";
-        if (recorded == eReplaceEnd::Unchanged) {
-            // The chips hold numbers the file does not: that is no completed zapping.
-            wxMessageBox("ERROR! The serial-number file was not changed: " + FromFileText(error)
-                             + "\nWrite these lines into it by hand:\n" + lines,
+        if (!settled.empty()) {
+            // The numbers stand in the file, but not all with their outcome:
+            // that is no completed zapping.
+            wxString lines;
+            for (const std::string& record : recordsOf(differs))
+                lines += FromFileText(record) + "\n";
+            wxMessageBox("ERROR! The serial-number file could not take the outcome of the zapping: "
+                             + FromFileText(settled) + "\nIt holds these numbers marked \"" + kZapErrorMark
+                             + "\", or holds them twice. Make its last lines read:\n" + lines,
                          kZapCaption, wxOK, this);
             return;
         }
-        if (recorded == eReplaceEnd::NotFlushed)
-            wxMessageBox("ERROR! The serial-number file may not keep its new lines: " + FromFileText(error)
-                             + "\nCheck that it holds these lines:\n" + lines,
-                         kZapCaption, wxOK, this);
         wxMessageBox("ZAPPING completed", kInfoCaption, wxOK, this);
     });
     return false;
+}
+
+std::string cMainFrame::ChipsTakeTheirNumbers(const bool (&burn)[kSensorCount])
+{
+    std::string refused;
+    for (int s = 0; s < kSensorCount; ++s) {
+        if (!burn[s])
+            continue;
+        const std::string sensor = "Sensor " + std::to_string(s + 1) + " (socket "
+            + std::to_string(g_sensor[s].socketNumber) + ")";
+        uint8_t bytes[3] = {0, 0, 0};
+        if (!m_board.ReadRegisters(bytes, reg::kSerial0, 3, static_cast<uint8_t>(s)))
+            return "The serial number of " + sensor + " could not be read: the board does not answer.";
+        const uint32_t held = bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16);
+        const uint32_t serial = g_sensor[s].proposedSerial;
+        if (!ChipCanTake(held, serial))
+            refused += "\n" + sensor + " holds serial number " + std::to_string(held) + ": "
+                + std::to_string(serial) + " cannot be burned over it.";
+    }
+    if (refused.empty())
+        return refused;
+    return "A chip that holds a serial number cannot take another: a blown fuse stays blown." + refused
+        + "\nPut a blank chip (it reads " + std::to_string(kSnUnprogrammed) + ") into the socket.";
 }

@@ -15,6 +15,8 @@ wxSizer* CreateKRV21AConfigPage(wxWindow* parent, bool callFit, bool setSizer);
 wxSizer* CreateKRV31AConfigPage(wxWindow* parent, bool callFit, bool setSizer);
 wxSizer* CreateQLMConfigPage(wxWindow* parent, bool callFit, bool setSizer);
 wxSizer* CreateZappingPage(wxWindow* parent, bool callFit, bool setSizer);
+// The window shown while another station holds the serial-number `file`.
+wxSizer* CreateLockWaitContent(wxWindow* parent, const wxString& file, bool callFit, bool setSizer);
 wxSizer* CreateCompensationPage(wxWindow* parent, bool callFit, bool setSizer);
 wxSizer* CreatePX4410Page(wxWindow* parent, bool callFit, bool setSizer);
 wxSizer* CreateDataMatrixContent(wxWindow* parent, bool callFit, bool setSizer);

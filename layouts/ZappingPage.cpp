@@ -6,6 +6,7 @@
 #include <wx/checkbox.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 using namespace layout;
@@ -85,5 +86,16 @@ wxSizer* CreateZappingPage(wxWindow* parent, bool callFit, bool setSizer)
     logColumn->Add(zapLog, 0, wxALL, 5);
     top->Add(logColumn, 0, wxALL, 5);
 
+    return InstallLayout(parent, top, callFit, setSizer);
+}
+
+wxSizer* CreateLockWaitContent(wxWindow* parent, const wxString& file, bool callFit, bool setSizer)
+{
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* message = layout::New<wxStaticText>(parent, ID_CAPTION,
+                                              Tr("Another station is adding its records to the serial-number file")
+                                                  + "\n" + file + "\n" + Tr("Waiting for it, 10 s at most."));
+    top->Add(message, 0, wxALL, 10);
+    top->Add(layout::New<wxButton>(parent, wxID_CANCEL, Tr("Cancel")), 0, wxALIGN_RIGHT | wxALL, 10);
     return InstallLayout(parent, top, callFit, setSizer);
 }

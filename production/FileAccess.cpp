@@ -138,18 +138,20 @@ int MakeTemporaryBeside(const std::string& target, std::string& temp)
     return ::mkostemp(temp.data(), O_CLOEXEC);
 }
 
-// Owner and group as the old file had them, where this process may give them:
-// anyone may keep their own file's group if they belong to it; only a
-// privileged process may give a file to another user.
+// Owner and group as the old file had them. Anyone may keep their own file's
+// group if they belong to it; only a privileged process may give a file to
+// another user. A process that cannot keeps the file as it is: the new file
+// would be its own, and the lab's owner would lose the rights the mode gives
+// only the owner. A file system that gives every file the same owner (a
+// share mounted for one user) needs no change.
 bool KeepOwner(int fd, const struct stat& old)
 {
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-        return true;
-    if (errno != EPERM)
+    struct stat made {};
+    if (::fstat(fd, &made) != 0)
         return false;
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0)
+    if (made.st_uid == old.st_uid && made.st_gid == old.st_gid)
         return true;
-    return errno == EPERM;
+    return ::fchown(fd, old.st_uid, old.st_gid) == 0;
 }
 
 // The access list of a file, as the system keeps it among the extended attributes.
@@ -360,21 +362,14 @@ std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::strin
     return ReadOpened(fd.Get(), info, path, maxBytes, bytes);
 }
 
-std::string CheckReplaceable(const std::string& path)
+std::string CheckWritableInPlace(const std::string& path)
 {
     std::string target, error;
     struct stat info {};
     if (!ResolveTarget(path, target, error))
         return error;
-    const cDescriptor old(ProbeTarget(target, path, O_WRONLY, info, error));
-    if (old.Get() < 0)
-        return error;
-    std::string temp;
-    cDescriptor fd(MakeTemporaryBeside(target, temp));
-    if (fd.Get() < 0)
-        return SystemError("Cannot create a temporary file beside", path, errno);
-    ::unlink(temp.c_str());
-    return std::string();
+    const cDescriptor fd(ProbeTarget(target, path, O_RDWR, info, error));
+    return error;
 }
 
 eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& content, std::string& error)
@@ -395,8 +390,6 @@ eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& conte
     return replacement.PutInPlace(error);
 }
 
-cLockedRewrite::cLockedRewrite() = default;
-
 cLockedRewrite::~cLockedRewrite()
 {
     Unlock();
@@ -404,14 +397,13 @@ cLockedRewrite::~cLockedRewrite()
 
 void cLockedRewrite::Unlock()
 {
-    m_new.reset();
-    m_prepared.clear();
     if (m_fd >= 0)
         ::close(m_fd);   // the lock goes with the last descriptor of the open file
     m_fd = -1;
 }
 
-std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int waitMs)
+std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int waitMs,
+                                 const std::function<bool()>& keepWaiting)
 {
     using Clock = std::chrono::steady_clock;
     constexpr auto kRetry = std::chrono::milliseconds(20);
@@ -438,6 +430,8 @@ std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int w
                 return SystemError("Cannot lock", path, errno);
             if (Clock::now() >= deadline)
                 return busy;
+            if (keepWaiting && !keepWaiting())
+                return "The wait for another program was cancelled: " + path;
             std::this_thread::sleep_for(kRetry);
         }
 
@@ -464,37 +458,165 @@ std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int w
     }
 }
 
-std::string cLockedRewrite::Prepare(const std::string& content)
+// Everything that writes the file takes the lock; a program that does not
+// (an editor) may still have changed it, and then offsets into what this one
+// holds no longer mean what they meant.
+std::string cLockedRewrite::Unchanged()
 {
-    m_new.reset();
-    m_prepared.clear();
-    struct stat info {};
     if (m_fd < 0)
         return "Not locked: " + m_path;
+    struct stat info {};
     if (::fstat(m_fd, &info) != 0)
         return SystemError("Cannot write", m_path, errno);
-    auto replacement = std::make_unique<cReplacement>();
-    std::string error = replacement->Create(m_target, m_path, m_fd, info);
-    if (error.empty())
-        error = replacement->Write(content);
-    if (!error.empty())
-        return error;
-    m_new = std::move(replacement);
-    m_prepared = content;
+    if (static_cast<unsigned long long>(info.st_size) != m_bytes.size())
+        return "Changed by a program that did not wait for the lock: " + m_path;
     return std::string();
 }
 
-eReplaceEnd cLockedRewrite::Commit(const std::string& content, std::string& error)
+std::string cLockedRewrite::WriteAt(size_t offset, const std::string& bytes)
 {
-    eReplaceEnd end = eReplaceEnd::Unchanged;
-    if (!m_new)
-        error = "Nothing was prepared for " + m_path;
-    else if (content != m_prepared)
-        error = m_new->Write(content);
-    else
-        error.clear();
-    if (m_new && error.empty())
-        end = m_new->PutInPlace(error);
-    Unlock();
-    return end;
+    std::string error = Unchanged();
+    if (!error.empty())
+        return error;
+    if (offset > m_bytes.size())
+        return "Cannot write past the end of " + m_path;
+    const bool written = WriteAllAt(m_fd, bytes, static_cast<off_t>(offset));
+    const int saved = errno;
+    // What reached the file is not known after a failure: read it back, so
+    // what comes next starts from what is there.
+    struct stat info {};
+    if (!written) {
+        if (::fstat(m_fd, &info) != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0
+            || !ReadOpened(m_fd, info, m_path, static_cast<size_t>(info.st_size), m_bytes).empty())
+            m_bytes.clear();
+        return SystemError("Cannot write", m_path, saved);
+    }
+    if (offset + bytes.size() > m_bytes.size())
+        m_bytes.resize(offset + bytes.size());
+    m_bytes.replace(offset, bytes.size(), bytes);
+    return std::string();
+}
+
+std::string cLockedRewrite::CutTo(size_t size)
+{
+    std::string error = Unchanged();
+    if (!error.empty())
+        return error;
+    if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
+        return SystemError("Cannot write", m_path, errno);
+    m_bytes.resize(size);
+    return std::string();
+}
+
+std::string cLockedRewrite::Flush()
+{
+    if (m_fd < 0)
+        return "Not locked: " + m_path;
+    if (::fsync(m_fd) != 0)
+        return SystemError("Cannot write", m_path, errno);
+    return std::string();
+}
+
+namespace {
+
+const char kLineEnd[] = "\r\n";
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + kLineEnd;
+    return text;
+}
+
+} // namespace
+
+std::string cLineJournal::AddLines(const std::vector<std::string>& lines)
+{
+    const size_t end = m_file.Bytes().size();
+    std::string block;
+    const std::string& held = m_file.Bytes();
+    if (!held.empty() && held.back() != '\n' && held.back() != '\r')
+        block = kLineEnd;   // the last line so far would run on into the first new one
+    m_start = end + block.size();
+    std::vector<size_t> firsts;
+    for (const std::string& line : lines) {
+        if (!line.empty())
+            firsts.push_back(block.size());
+        block += line + kLineEnd;
+    }
+    // Until the lines are on the disk whole, none of them starts as itself:
+    // a write cut off after "12" of "1201;..." must not leave a line "12".
+    std::string heldBack = block;
+    for (size_t first : firsts)
+        heldBack[first] = m_heldBack;
+    std::string error = m_file.WriteAt(end, heldBack);
+    if (error.empty())
+        error = m_file.Flush();
+    // One byte cannot be cut in two: each line now turns whole at once.
+    for (size_t i = 0; i < firsts.size() && error.empty(); ++i)
+        error = m_file.WriteAt(end + firsts[i], block.substr(firsts[i], 1));
+    if (error.empty())
+        error = m_file.Flush();
+    return error;
+}
+
+std::string cLineJournal::Append(const std::vector<std::string>& lines)
+{
+    m_lines.clear();
+    const size_t end = m_file.Bytes().size();
+    const std::string error = AddLines(lines);
+    if (error.empty()) {
+        m_lines = lines;
+        return error;
+    }
+    // Lines cut off are taken away again, so the file reads as before.
+    if (m_file.Bytes().size() >= end && m_file.CutTo(end).empty())
+        m_file.Flush();
+    return error;
+}
+
+std::string cLineJournal::Amend(const std::vector<std::string>& lines)
+{
+    if (lines.size() != m_lines.size())
+        return "The amended lines do not match the ones added to " + m_file.Path();
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].size() > m_lines[i].size())
+            return "An amended line is longer than the one it replaces in " + m_file.Path();
+    if (lines == m_lines)
+        return std::string();
+
+    const std::string oldText = Joined(m_lines);
+    const std::string newText = Joined(lines);
+    const size_t start = m_start;
+    const size_t end = m_file.Bytes().size();
+    if (end != start + oldText.size() || m_file.Bytes().compare(start, oldText.size(), oldText) != 0)
+        return "The lines to amend are no longer the last in " + m_file.Path();
+
+    // 1. The amended lines after the old ones: from now on the file's last
+    //    lines are these, whatever happens to the lines before them.
+    std::string error = AddLines(lines);
+    if (!error.empty()) {
+        m_start = start;
+        if (m_file.Bytes().size() >= end && m_file.CutTo(end).empty())
+            m_file.Flush();
+        return error;
+    }
+    // 2. Over the old lines, from their first change on. The amended lines
+    //    are no longer, so this stays before the copy of step 1.
+    size_t first = 0;
+    while (first < newText.size() && newText[first] == oldText[first])
+        ++first;
+    error = m_file.WriteAt(start + first, newText.substr(first));
+    if (error.empty())
+        error = m_file.Flush();
+    // 3. The rest goes: the copy and what the old lines left over.
+    if (error.empty())
+        error = m_file.CutTo(start + newText.size());
+    if (error.empty())
+        error = m_file.Flush();
+    m_start = start;
+    if (error.empty())
+        m_lines = lines;
+    return error;
 }

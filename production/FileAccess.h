@@ -4,13 +4,17 @@
 // read. A rewrite goes through a temporary file beside the file it replaces,
 // so a failure leaves the old file whole, and the new file takes the old one's
 // place as it was: behind its symbolic links, with its mode, owner, group and
-// extended attributes (access lists among them). A file whose mode lets nobody
-// write it, or that has more than one name, is not rewritten at all.
+// extended attributes (access lists among them); where the new file cannot
+// be given the old one's owner and group, the old file stays. Records are
+// added to a file in place, under a lock (cLockedRewrite, cLineJournal). A
+// file whose mode lets nobody write it, or that has more than one name, is
+// changed in neither way.
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <functional>
 #include <string>
+#include <vector>
 
 // The largest production file read. A compensation file with a full table is
 // about 10 kB; a serial-number file grows by about 60 bytes per chip burned, so
@@ -31,66 +35,115 @@ enum class eReplaceEnd {
                   // flushed: after a power cut the old file may be back
 };
 
-// Whether `path` can be replaced now: it is (or links to) a regular file that
-// this user may write, in a folder that takes a new file. Changes nothing;
+// Whether the file `path` names (symbolic links followed) can be changed in
+// place now: a regular file this user may open for reading and writing, and
+// that is not refused for what it is (see cLockedRewrite). Changes nothing;
 // returns "" or what stands in the way, naming the path.
-std::string CheckReplaceable(const std::string& path);
+std::string CheckWritableInPlace(const std::string& path);
 
 // Replaces the content of the file `path` names (symbolic links followed, so
 // a link stays a link and the file it names gets the content). The content is
-// written to a temporary file beside that file, which takes its mode, extended
-// attributes and, as far as this process may set them, its owner and group, is
-// flushed to disk, and then renamed over it; the folder is flushed last. A
+// written to a temporary file beside that file, which takes its owner, group,
+// mode and extended attributes, is flushed to disk, and then renamed over it;
+// the folder is flushed last. A process that may not give the new file the
+// old one's owner and group (only a privileged one may give a file to another
+// user) leaves the file as it is: the lab's owner would lose it. A
 // file this user may not write is refused, and so is a file no one may write
 // (even where this process could: the mode is the lab's word) and a file with
 // other names (hard links), which a rename would leave with the old content.
 // Whatever fails, `error` says what, naming the path.
 eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& content, std::string& error);
 
-// A change of a file decided on what the file holds, made under an exclusive
-// lock on it: other programs that take the lock, here or on another station
-// sharing the file, wait until the change is in place or given up, and then
-// see it. The lock is the file system's own record lock on the open file
+// A change of a file decided on what the file holds, made in place under an
+// exclusive lock on it: other programs that take the lock, here or on another
+// station sharing the file, wait until the change is made or given up, and
+// then see it. The lock is the file system's own record lock on the open file
 // (Linux open file description locks, which NFS and SMB mounts pass on to the
 // server), so the system drops it with the program however that ends: a
-// crashed program leaves no lock behind. A replaced file is a new file, so a
-// program that was waiting on the old one takes the lock again on the new one.
-class cReplacement;   // the new file beside the one it replaces
-
+// crashed program leaves no lock behind. Another program may still replace
+// the file by a rename; one waiting on the old file then takes the lock
+// again on the new one.
+//
+// The file is written where it stands: no new file and no rename, so its
+// owner, group, mode, access list and other extended attributes stay as the
+// lab set them whoever writes, and nothing is ever left beside it. A file a
+// rewrite would spoil is refused all the same: one no one may write (even
+// where this process could: the mode is the lab's word) and one with other
+// names (hard links), which the lab may mean to keep apart.
 class cLockedRewrite {
 public:
-    cLockedRewrite();
-    // A change not put in place leaves the file as it was; the lock goes.
+    cLockedRewrite() = default;
     ~cLockedRewrite();
     cLockedRewrite(const cLockedRewrite&) = delete;
     cLockedRewrite& operator=(const cLockedRewrite&) = delete;
 
-    // Locks the file `path` names (symbolic links followed), waiting up to
-    // `waitMs` for a lock another program holds, and reads it as
-    // ReadRegularFile does. Refuses what ReplaceFileContent refuses. Returns ""
-    // with the lock held, or what stands in the way without it.
-    std::string Lock(const std::string& path, size_t maxBytes, int waitMs);
-    // What the file held when it was locked.
+    // Locks the file `path` names (symbolic links followed) and reads it as
+    // ReadRegularFile does. While another program holds the lock it tries
+    // again every few milliseconds for up to `waitMs`, calling `keepWaiting`
+    // (where given) between tries; when that returns false it gives up.
+    // Returns "" with the lock held, or what stands in the way without it.
+    std::string Lock(const std::string& path, size_t maxBytes, int waitMs,
+                     const std::function<bool()>& keepWaiting = nullptr);
+    // What the file holds: what it held when it was locked, with every change
+    // made since.
     const std::string& Bytes() const { return m_bytes; }
+    const std::string& Path() const { return m_path; }
 
-    // Writes `content` into a new file beside the locked one, with its mode,
-    // owner, group and extended attributes, and flushes it: the room the change
-    // needs is taken before anything depends on it. Returns "" or what went
-    // wrong; the file is unchanged either way.
-    std::string Prepare(const std::string& content);
-    // Puts the prepared file in place, after writing `content` into it where
-    // it differs from what was prepared; content no longer than that needs no
-    // more room. Then releases the lock.
-    eReplaceEnd Commit(const std::string& content, std::string& error);
-    // Gives up a change not put in place, leaving the file as it was, and
-    // releases the lock.
+    // Write `bytes` at `offset`, and cut the file to `size` bytes; Flush puts
+    // what was written on the disk (or the file server). Each returns "" or
+    // what went wrong, naming the path. A change made by a program that does
+    // not take the lock is found before anything is written, and refused.
+    std::string WriteAt(size_t offset, const std::string& bytes);
+    std::string CutTo(size_t size);
+    std::string Flush();
+
+    // Releases the lock.
     void Unlock();
 
 private:
+    std::string Unchanged();
+
     int         m_fd = -1;       // the locked file
     std::string m_path;          // as given, for messages
     std::string m_target;        // the file the path names
     std::string m_bytes;
-    std::unique_ptr<cReplacement> m_new;
-    std::string m_prepared;      // what m_new holds
+};
+
+// Lines added at the end of a locked text file, in steps that leave it fit to
+// read whenever they are cut off (a crash, a kill, a power cut, a write that
+// reached the disk only in part). The reader the steps are made for looks at
+// the file's last line and reads its start: whatever was cut off, the last
+// line that is not empty is either one that was there before, or one of the
+// journal's lines whole up to its first change, or a line that starts with
+// the held-back byte (or a zero byte) and so reads as no line of the journal
+// at all. Lines end in CR LF.
+class cLineJournal {
+public:
+    // `heldBack` stands in for each line's first byte until the rest of the
+    // line is on the disk; it must be a byte the reader takes as no start of
+    // a line it counts.
+    explicit cLineJournal(char heldBack) : m_heldBack(heldBack) {}
+
+    cLockedRewrite& File() { return m_file; }
+
+    // Adds the lines at the end of the file (after a line end, where its last
+    // line has none) and flushes them. On failure the file is cut back to
+    // what it was where it can be; the text says what went wrong.
+    std::string Append(const std::vector<std::string>& lines);
+    // Puts `lines` in the place of those the last Append added, each no
+    // longer than the line it replaces and sharing its start up to where
+    // they first differ. The amended lines are first added after the old
+    // ones, then written over them, and the rest is cut away, so the file's
+    // last line is one of them, whole, from the moment the first step is
+    // on the disk. Returns "" or what went wrong; the file then holds the
+    // old lines, the amended ones, or both.
+    std::string Amend(const std::vector<std::string>& lines);
+
+private:
+    std::string AddLines(const std::vector<std::string>& lines);
+
+    cLockedRewrite           m_file;
+    char                     m_heldBack;
+    size_t                   m_start = 0;   // where the lines of the last Append begin
+    std::vector<std::string> m_lines;       // as they stand in the file
 };

@@ -24,17 +24,42 @@ sSnLine FirstSnLine(const std::string& bytes)
     return {bytes.substr(0, end), bytes.substr(end, crlf ? 2 : 1)};
 }
 
-// The text with every control character (C0, DEL, and C1 in UTF-8) as a blank.
+// The length of the UTF-8 sequence at `at` when it is a character a record
+// must not hold, else 0: the C0 controls and DEL, the C1 controls (NEL among
+// them), the line and paragraph separators U+2028 and U+2029, and the
+// bidirectional controls (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to
+// U+2069), which would show the record's fields in another order than they
+// are read.
+size_t ControlLength(const std::string& text, size_t at)
+{
+    auto byte = [&text](size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned c = byte(at);
+    if (c < 0x20 || c == 0x7F)
+        return 1;
+    if (c == 0xC2 && byte(at + 1) >= 0x80 && byte(at + 1) <= 0x9F)
+        return 2;
+    if (c == 0xD8 && byte(at + 1) == 0x9C)
+        return 2;
+    if (c == 0xE2 && byte(at + 1) == 0x80
+        && (byte(at + 2) == 0x8E || byte(at + 2) == 0x8F || (byte(at + 2) >= 0xA8 && byte(at + 2) <= 0xAE)))
+        return 3;
+    if (c == 0xE2 && byte(at + 1) == 0x81 && byte(at + 2) >= 0xA6 && byte(at + 2) <= 0xA9)
+        return 3;
+    return 0;
+}
+
+// The text with every character a record must not hold as a blank.
 std::string OneLineText(const std::string& text)
 {
-    std::string line = text;
-    for (size_t i = 0; i < line.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(line[i]);
-        if (c < 0x20 || c == 0x7F) {
-            line[i] = ' ';
-        } else if (c == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80
-                   && static_cast<unsigned char>(line[i + 1]) <= 0x9F) {
-            line.replace(i, 2, " ");   // U+0080 to U+009F, NEL among them
+    std::string line;
+    line.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        const size_t control = ControlLength(text, i);
+        if (control) {
+            line += ' ';
+            i += control;
+        } else {
+            line += text[i++];
         }
     }
     return line;
@@ -254,42 +279,46 @@ std::string CheckSnFileWritable(const std::string& path, bool krv31a)
     if (!unreadable.empty())
         return unreadable;
     const std::string wrongKind = KeyLineProblem(bytes, krv31a, path);
-    return wrongKind.empty() ? CheckReplaceable(path) : wrongKind;
+    return wrongKind.empty() ? CheckWritableInPlace(path) : wrongKind;
 }
 
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error)
 {
-    cLockedRewrite file;
-    error = file.Lock(path, kProductionFileMaxBytes, kSnLockWaitMs);
-    if (error.empty()) {
-        const std::string bytes = AppendSnRecords(file.Bytes(), records);
-        error = file.Prepare(bytes);
-        if (error.empty())
-            return file.Commit(bytes, error);
-    }
-    return eReplaceEnd::Unchanged;
+    cLineJournal journal(kSnHeldBack);
+    error = journal.File().Lock(path, kProductionFileMaxBytes, kSnLockWaitMs);
+    if (error.empty())
+        error = journal.Append(records);
+    return error.empty() ? eReplaceEnd::Replaced : eReplaceEnd::Unchanged;
 }
 
-std::string cSnRecording::Begin(const std::string& path, bool krv31a, const std::string& expected,
-                                const std::vector<std::string>& longest, int waitMs)
+std::string cSnRecording::Begin(const std::string& path, bool krv31a, const std::string& expected, int waitMs,
+                                const std::function<bool()>& keepWaiting)
 {
-    std::string problem = m_file.Lock(path, kProductionFileMaxBytes, waitMs);
+    cLockedRewrite& file = m_journal.File();
+    std::string problem = file.Lock(path, kProductionFileMaxBytes, waitMs, keepWaiting);
     if (problem.empty())
-        problem = KeyLineProblem(m_file.Bytes(), krv31a, path);
-    if (problem.empty() && m_file.Bytes() != expected)
+        problem = KeyLineProblem(file.Bytes(), krv31a, path);
+    if (problem.empty() && file.Bytes() != expected)
         problem = "The file has changed since the serial numbers were proposed from it: " + path
             + "\nPress \"Propose SN numbers \" again.";
-    if (problem.empty())
-        problem = m_file.Prepare(AppendSnRecords(m_file.Bytes(), longest));
     if (!problem.empty())
-        m_file.Unlock();
+        file.Unlock();
     return problem;
 }
 
-eReplaceEnd cSnRecording::Finish(const std::vector<std::string>& records, std::string& written, std::string& error)
+std::string cSnRecording::Enter(const std::vector<std::string>& unconfirmed)
 {
-    written = AppendSnRecords(m_file.Bytes(), records);
-    return m_file.Commit(written, error);
+    const std::string problem = m_journal.Append(unconfirmed);
+    if (!problem.empty())
+        m_journal.File().Unlock();
+    return problem;
+}
+
+std::string cSnRecording::Settle(const std::vector<std::string>& records)
+{
+    const std::string problem = m_journal.Amend(records);
+    m_journal.File().Unlock();
+    return problem;
 }
 
 std::string SnDefaultFolder(const std::string& driveRoot, bool krv31a)

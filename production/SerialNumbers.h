@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -86,7 +87,9 @@ std::string SnProposalLogText(const sSnProposal& proposal, const bool (&populate
 // serial;YYYY-MM-DD - HH:MM:SS;chip;socket;operator;customer;[ZAP ERROR!!!!-]comment
 // A line break or other control character typed or pasted into the operator,
 // customer or comment text becomes a blank: it would end the record early
-// and start a line that the next proposal may read as the last number.
+// and start a line that the next proposal may read as the last number. So do
+// the Unicode line and paragraph separators and the bidirectional controls,
+// which make an editor show a line break, or the fields in another order.
 std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsigned socket,
                          const std::string& operatorName, const std::string& customer,
                          const std::string& comment, bool zapError);
@@ -111,39 +114,55 @@ std::vector<sSnLine> SnProposalLines(const std::string& bytes);
 bool ReadSnFile(const std::string& path, std::string& bytes);
 
 // Whether records could be added to `path` now: it is a readable regular file
-// starting with the key line of the kind, this user may write it, and its
-// folder takes the new file beside it.
+// starting with the key line of the kind, and this user may write it in place.
 std::string CheckSnFileWritable(const std::string& path, bool krv31a);
 
-// Adds the records by replacing the file under its lock (cLockedRewrite,
-// FileAccess.h), so records that stations add at the same time all stay:
-// unless the result is Replaced, `error` says what went wrong, and with
-// Unchanged the old file is as it was.
+// Adds the records at the end of the file, in place and under its lock
+// (cLineJournal, FileAccess.h), so records that stations add at the same
+// time all stay: unless the result is Replaced, `error` says what went wrong.
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error);
+
+// Stands in for the first digit of a record while the rest of it is written:
+// a line starting with it holds no serial number for the proposal, so a
+// record cut off halfway never reads as a smaller number.
+constexpr char kSnHeldBack = '?';
 
 // The record of one zapping, held from just before the first fuse is blown
 // until its lines are in the file. The file stays locked all that time, so
-// no other station can give out the same numbers in between.
+// no other station can give out the same numbers in between. The records are
+// in the file, on the disk, before the first fuse, each marked as a failed
+// zap until its chip reads back its number: whenever the station stops (a
+// crash, a kill, a power cut), the next proposal comes after every number
+// that may have reached a fuse, and nothing is left beside the file.
 class cSnRecording {
 public:
+    cSnRecording() : m_journal(kSnHeldBack) {}
+
     // Locks the file and checks, at the last moment before anything is
-    // burned, that the numbers may still be burned and their records will be
-    // kept: the file starts with the key line of the kind and holds exactly
-    // `expected` (what the proposal read, or what this program last wrote into
-    // it; anything else means another station has given out numbers since),
-    // and the file with `longest` added (the longest records the zapping can
-    // write) is already on the disk beside it, so a full disk or quota refuses
-    // now. Returns "" when the chips may be burned, else why not; the file is
-    // unchanged and unlocked then.
+    // burned, that the numbers may still be burned: the file starts with the
+    // key line of the kind and holds exactly `expected` (what the proposal
+    // read, or what this program last wrote into it; anything else means
+    // another station has given out numbers since). `keepWaiting` is called
+    // while another station holds the lock; false gives up. Returns "" when
+    // the chips may be burned, else why not; the file is unchanged and
+    // unlocked then.
     std::string Begin(const std::string& path, bool krv31a, const std::string& expected,
-                      const std::vector<std::string>& longest, int waitMs = kSnLockWaitMs);
-    // Adds the records (each no longer than its counterpart in `longest`) and
-    // releases the file. Unless the result is Replaced, `error` says what went
-    // wrong; unless it is Unchanged, `written` holds the file's new bytes.
-    eReplaceEnd Finish(const std::vector<std::string>& records, std::string& written, std::string& error);
+                      int waitMs = kSnLockWaitMs, const std::function<bool()>& keepWaiting = nullptr);
+    // Puts the records into the file, each as it reads when its zap fails.
+    // Returns "" once they are on the disk: only then may a fuse be blown.
+    // Else the file is as it was, where it can be, and unlocked.
+    std::string Enter(const std::vector<std::string>& unconfirmed);
+    // Gives the records their outcome (each the one entered, or the same
+    // without kZapErrorMark) and releases the file. Returns "" or what went
+    // wrong; the file then still holds the records as entered, or both forms.
+    std::string Settle(const std::vector<std::string>& records);
+    // Gives up before anything was entered: the file is unlocked, as it was.
+    void Abandon() { m_journal.File().Unlock(); }
+    // What the file holds now.
+    const std::string& Bytes() { return m_journal.File().Bytes(); }
 
 private:
-    cLockedRewrite m_file;
+    cLineJournal m_journal;
 };
 
 // The folder of a kind's serial-number files on the production drive mounted at

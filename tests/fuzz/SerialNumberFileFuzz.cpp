@@ -95,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Whatever the operator, customer and comment texts hold, a record is one line.
     const std::string record = SnRecordLine(1, std::tm{}, false, 0, bytes, bytes, bytes, true);
     Require(record.find_first_of("\r\n") == std::string::npos);
+    // Nor does it hold what an editor shows as a line break or as fields in another order.
+    for (const char* control : {"\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAE", "\xE2\x81\xA7", "\xC2\x85"})
+        Require(record.find(control) == std::string::npos);
     Require(SplitSnLines(AppendSnRecords(bytes, {record})).size() == lines.size() + 1);
     return 0;
 }

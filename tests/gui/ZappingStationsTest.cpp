@@ -33,6 +33,8 @@ constexpr uint32_t kBlank = 0xFFFFFF;
 const char kFolderVariable[] = "KORVA_TEST_STATION_FOLDER";
 const char kNameVariable[] = "KORVA_TEST_STATION_NAME";
 const char kStationScenario[] = "ZappingStation.DISABLED_ProposesThenZapsOnTheSignal";
+const char kKillVariable[] = "KORVA_TEST_STATION_KILLED_AT";
+const char kKilledScenario[] = "ZappingStation.DISABLED_IsKilledWhileItBurns";
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 {
@@ -79,6 +81,42 @@ TEST_F(ZappingStation, DISABLED_ProposesThenZapsOnTheSignal)
     WriteAll(folder / (std::string(name) + ".result"), result);
 }
 
+// A station killed while it burns, run only as a child of the test below: it
+// proposes and zaps, and dies (SIGKILL, as at a crash or a power cut) at the
+// point of the burn its parent names.
+TEST_F(ZappingStation, DISABLED_IsKilledWhileItBurns)
+{
+    const char* folderText = std::getenv(kFolderVariable);
+    const char* at = std::getenv(kKillVariable);
+    ASSERT_TRUE(folderText && at);
+    const std::string point = at;
+    sim::SetChipKind(sim::ChipKind::KRV21A);
+    sim::SetSerials(kBlank, kBlank);
+    MakeFrame();
+    dialogs.filePath = (fs::path(folderText) / "SN.txt").string();
+    Click(frame->FindWindow(ID_PROPOSE_SN));
+    ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+
+    // A chip is armed by TZAP in its zap-control register; its bits then go
+    // in on channel A, and after the last chip the registers are read back.
+    int armed = 0;
+    int bitWrites = 0;
+    sim::SetTraceObserver([&](const std::string& line) {
+        if (line.rfind("A>", 0) == 0 && line.find(" 54 02") != std::string::npos) {
+            ++armed;
+            if (point == "after the first chip" && armed == 2)
+                raise(SIGKILL);
+        } else if (armed == 1 && line.rfind("A>", 0) == 0) {
+            if (point == "amid the first chip's fuses" && ++bitWrites == 12)
+                raise(SIGKILL);
+        } else if (armed == 2 && line.rfind("A<", 0) == 0 && point == "at the read-back") {
+            raise(SIGKILL);
+        }
+    });
+    Click(frame->GetProgramZapButton());
+    ADD_FAILURE() << "the station was not killed " << point;
+}
+
 class ZappingStationsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,11 +127,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    pid_t StartStation(const std::string& name)
+    pid_t StartStation(const std::string& name, const char* scenario = kStationScenario)
     {
         setenv(kFolderVariable, folder.c_str(), 1);
         setenv(kNameVariable, name.c_str(), 1);
-        const std::string filter = std::string("--gtest_filter=") + kStationScenario;
+        const std::string filter = std::string("--gtest_filter=") + scenario;
         char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>("--gtest_also_run_disabled_tests"),
                         const_cast<char*>(filter.c_str()), nullptr};
         pid_t pid = -1;
@@ -103,8 +141,9 @@ protected:
         return pid;
     }
 
-    // The station's exit code, or -1 if it hung and was stopped.
-    int Finish(pid_t pid)
+    // The station's exit code, or -1 if it hung and was stopped; with
+    // `killedBy`, the signal that ended it (0 for none).
+    int Finish(pid_t pid, int* killedBy = nullptr)
     {
         int status = 0;
         if (!WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(120))) {
@@ -112,6 +151,8 @@ protected:
             waitpid(pid, &status, 0);
             return -1;
         }
+        if (killedBy)
+            *killedBy = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
@@ -142,4 +183,41 @@ TEST_F(ZappingStationsTest, TwoStationsZappingFromOneProposalBurnOnePair)
     ASSERT_EQ(lines.size(), 4u) << "one record per chip burned";
     EXPECT_EQ(lines[2].text.rfind("1201;", 0), 0u) << lines[2].text;
     EXPECT_EQ(lines[3].text.rfind("1202;", 0), 0u) << lines[3].text;
+}
+
+// A station that dies after a fuse may have been blown, and before it could
+// read the chips back, has still given out its numbers: they stand in the
+// file, marked as failed zaps, and the next station burns the two after them.
+TEST_F(ZappingStationsTest, AStationKilledWhileItBurnsGivesItsNumbersToNoOtherChip)
+{
+    const std::string before = "KRV21A_SN_FILE\r\n1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment\r\n";
+    for (const char* point : {"amid the first chip's fuses", "after the first chip", "at the read-back"}) {
+        SCOPED_TRACE(point);
+        WriteAll(folder / "SN.txt", before);
+        fs::remove(folder / "go");
+        fs::remove(folder / "b.proposed");
+        setenv(kKillVariable, point, 1);
+        const pid_t killed = StartStation("a", kKilledScenario);
+        unsetenv(kKillVariable);
+        int signal = 0;
+        Finish(killed, &signal);
+        ASSERT_EQ(signal, SIGKILL) << "the station died by the kill";
+
+        const pid_t next = StartStation("b");
+        ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "b.proposed"); }, std::chrono::seconds(90)));
+        WriteAll(folder / "go", "");
+        EXPECT_EQ(Finish(next), 0);
+        EXPECT_EQ(ReadAll(folder / "b.result"), "1203 1204\nSet VZAP to 7.0V and press OK\nZAPPING completed\n");
+
+        const std::vector<sSnLine> lines = SplitSnLines(ReadAll(folder / "SN.txt"));
+        ASSERT_EQ(lines.size(), 6u);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(lines[2 + i].text.rfind(std::to_string(1201 + i) + ";", 0), 0u) << lines[2 + i].text;
+        for (int i : {2, 3})
+            EXPECT_NE(lines[i].text.find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[i].text;
+        for (int i : {4, 5})
+            EXPECT_NE(lines[i].text.find(";Qzd;QVR;No comment"), std::string::npos) << lines[i].text;
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 4)
+            << "beside the file only what the second station wrote for this test";
+    }
 }

@@ -19,27 +19,28 @@
 
 #include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
+#include "production/FileAccess.h"
 #include "production/SerialNumbers.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// While set, no file can be renamed, as on a drive that fails after the chips
+// While set, no file can be written, as on a drive that fails after the chips
 // were burned.
-bool g_renameFails = false;
+bool g_writesFail = false;
 
 } // namespace
 
-extern "C" int rename(const char* from, const char* to)
+extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t offset)
 {
-    using Rename = int (*)(const char*, const char*);
-    static const Rename real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
-    if (g_renameFails) {
+    using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Pwrite real = reinterpret_cast<Pwrite>(dlsym(RTLD_NEXT, "pwrite"));
+    if (g_writesFail) {
         errno = EIO;
         return -1;
     }
-    return real(from, to);
+    return real(fd, data, count, offset);
 }
 
 namespace {
@@ -347,26 +348,62 @@ TEST_F(ZappingTest, EachSensorIsArmedProgrammedAndStrobedOnChannelB)
     EXPECT_EQ(zapControlWrites[1], (std::vector<uint8_t>{0x80, 0x10, 0x9B, 0x11, 0x01, 0x00, 0x54, 0x02}));
 }
 
-TEST_F(ZappingTest, AChipProgrammedBeforeReadsBackTheAndAndIsMarked)
+// A blown fuse is a 0 bit for good: a chip that holds a number (one put back
+// into its socket, a returned part) cannot take another, and a burn would
+// spoil the number it had and spend a new one. Such a chip gets no zap pulse;
+// one whose zapping failed part way still takes the number it was meant for.
+TEST_F(ZappingTest, AChipThatHoldsAnotherNumberGetsNoZapPulse)
 {
-    // Sensor 0 already carries 1 (all fuses of bits 1-23 blown); 1201 cannot be burned over it.
-    Start(sim::ChipKind::KRV21A, 1, kBlank);
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
-    WriteAll(snFile, before);
-    Propose(snFile);
-    ProgramZap();
-    EXPECT_EQ(sim::Serial(0), 1u & 1201u);
-    EXPECT_EQ(sim::Serial(1), 1202u);
-    EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK",
-                                                       "ERROR! ZAP values not OK, please check for errors",
-                                                       "ZAPPING completed"}));
-    EXPECT_EQ(dialogs.captions[1], "ZAPPING procedure");
-    const std::vector<std::string> lines = NewLines(before);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[0].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[0];
-    EXPECT_EQ(lines[0].rfind("1201;", 0), 0u) << "the line records the number meant, not the one read";
-    EXPECT_NE(lines[1].find(";Qzd;QVR;No comment"), std::string::npos) << lines[1];
-    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+    const std::string opening = "Can't program ZAP!! A chip that holds a serial number cannot take another: "
+                                "a blown fuse stays blown.";
+    const std::string closing = "\nPut a blank chip (it reads 16777215) into the socket.\nNothing was programmed.";
+    struct Case {
+        const char* name;
+        uint32_t held[2];
+        std::string refusal;   // empty: the pair is burned
+    };
+    const Case cases[] = {
+        {"sensor 1 holds 5000", {5000, kBlank},
+         opening + "\nSensor 1 (socket 253) holds serial number 5000: 1201 cannot be burned over it." + closing},
+        {"sensor 1 holds 1, every fuse but one blown", {1, kBlank},
+         opening + "\nSensor 1 (socket 253) holds serial number 1: 1201 cannot be burned over it." + closing},
+        {"both hold the pair before", {1199, 1200},
+         opening + "\nSensor 1 (socket 253) holds serial number 1199: 1201 cannot be burned over it."
+             + "\nSensor 2 (socket 253) holds serial number 1200: 1202 cannot be burned over it." + closing},
+        {"sensor 2 holds a number with a bit set where 1202 has none", {kBlank, 1202 | 0x100000}, ""},
+        {"both hold their numbers in part", {1201 | 0x0E0000, 1202 | 0x000040}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        Start(sim::ChipKind::KRV21A, c.held[0], c.held[1]);
+        WriteAll(snFile, before);
+        Propose(snFile);
+        ProgramZap();
+        if (c.refusal.empty()) {
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+            EXPECT_EQ(sim::Serial(0), 1201u);
+            EXPECT_EQ(sim::Serial(1), 1202u);
+            EXPECT_EQ(NewLines(before).size(), 2u);
+            continue;
+        }
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", c.refusal}));
+        EXPECT_EQ(dialogs.captions.back(), "ZAPPING procedure");
+        const PinCounts pins = CountPins();
+        EXPECT_EQ(pins.zapPulses, 0);
+        EXPECT_EQ(pins.clockPulses, 0);
+        EXPECT_EQ(sim::Serial(0), c.held[0]);
+        EXPECT_EQ(sim::Serial(1), c.held[1]);
+        EXPECT_EQ(ReadAll(snFile), before) << "no number is spent";
+        EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled()) << "blank chips in the sockets, and it goes on";
+
+        sim::SetSerials(kBlank, kBlank);
+        ProgramZap();
+        EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
+        EXPECT_EQ(sim::Serial(0), 1201u);
+        EXPECT_EQ(sim::Serial(1), 1202u);
+    }
 }
 
 TEST_F(ZappingTest, OnlySensor0PopulatedGetsTheLargestNumberAndOneLine)
@@ -452,7 +489,7 @@ TEST_F(ZappingTest, AFileThatCannotTakeTheRecordsRefusesBeforeAnythingIsBurned)
 
     ASSERT_EQ(dialogs.texts.size(), 2u);
     EXPECT_EQ(dialogs.texts[0], "Set VZAP to 7.0V and press OK");
-    EXPECT_EQ(dialogs.texts[1], "Can't program ZAP!! Cannot write the new content of " + snFile.string()
+    EXPECT_EQ(dialogs.texts[1], "Can't program ZAP!! Cannot write " + snFile.string()
                                     + ": File too large\nNothing was programmed.");
     EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
     EXPECT_EQ(sim::Serial(0), kBlank);
@@ -461,30 +498,49 @@ TEST_F(ZappingTest, AFileThatCannotTakeTheRecordsRefusesBeforeAnythingIsBurned)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
 }
 
-// After the fuses are blown, a record that still cannot be stored is an
-// error to act on, not a completed zapping.
-TEST_F(ZappingTest, RecordsLostAfterTheBurnAreNoCompletedZapping)
+// After the fuses are blown, an outcome that cannot be written is an error to
+// act on, not a completed zapping; the numbers stand in the file all the same,
+// marked as failed zaps, so the next proposal comes after them.
+TEST_F(ZappingTest, AnOutcomeThatCannotBeWrittenIsNoCompletedZapping)
 {
     Start(sim::ChipKind::KRV21A);
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
     WriteAll(snFile, before);
     Propose(snFile);
 
-    g_renameFails = true;
+    // The drive fails once the chips are read back.
+    bool armed = false;
+    sim::SetTraceObserver([&armed](const std::string& line) {
+        if (line.find(" 54 02") != std::string::npos)
+            armed = true;   // the zap-control register takes TZAP: a chip is being burned
+        else if (armed && line.rfind("A<", 0) == 0)
+            g_writesFail = true;
+    });
     ProgramZap();
-    g_renameFails = false;
+    g_writesFail = false;
+    sim::SetTraceObserver(nullptr);
 
     EXPECT_EQ(sim::Serial(0), 1201u);
     EXPECT_EQ(sim::Serial(1), 1202u);
     ASSERT_EQ(dialogs.texts.size(), 2u) << "the error stands alone";
     const std::string& report = dialogs.texts[1];
-    EXPECT_EQ(report.rfind("ERROR! The serial-number file was not changed: Cannot replace " + snFile.string(), 0), 0u)
+    EXPECT_EQ(report.rfind("ERROR! The serial-number file could not take the outcome of the zapping: Cannot write "
+                           + snFile.string() + ": Input/output error\n", 0), 0u)
         << report;
-    EXPECT_NE(report.find("Write these lines into it by hand:\n1201;"), std::string::npos) << report;
-    EXPECT_NE(report.find("\n1202;"), std::string::npos) << report;
-    EXPECT_EQ(ReadAll(snFile), before);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "no temporary file left";
+    EXPECT_NE(report.find("Make its last lines read:\n1201;"), std::string::npos) << report;
+    EXPECT_NE(report.find(";Qzd;QVR;No comment\n1202;"), std::string::npos) << report;
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 2u);
+    for (int s = 0; s < 2; ++s) {
+        EXPECT_EQ(lines[s].rfind(std::to_string(1201 + s) + ";", 0), 0u) << lines[s];
+        EXPECT_NE(lines[s].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[s];
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing is left beside the file";
     EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+
+    Propose(snFile);
+    EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
+    EXPECT_EQ(g_sensor[1].proposedSerial, 1204u);
 }
 
 TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
@@ -570,19 +626,30 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
 }
 
 // "Manual selection" programs the proposed numbers again: after a read-back
-// that failed, into the same chips; after one that matched, the chips hold
-// them and the next pair would get them too.
+// that failed, only into the chips that failed. A number whose chip read it
+// back is spent: burned again, it would go into whatever chip sits in that
+// socket by then, and be recorded twice as good.
 TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
 {
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
-    // Sensor 0 already carries 1 (all fuses of bits 1-23 blown): 1201 reads back as 1.
-    for (bool readBackFails : {true, false}) {
-        SCOPED_TRACE(readBackFails ? "read-back failed" : "read-back matched");
+    struct Case {
+        const char* name;
+        int failing;   // the sensor whose read-back fails the first time, or -1
+    };
+    const Case cases[] = {{"sensor 2 fails", 1}, {"sensor 1 fails", 0}, {"both read back", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Rebuild();
-        Start(sim::ChipKind::KRV21A, readBackFails ? 1 : kBlank, kBlank);
+        Start(sim::ChipKind::KRV21A);
         WriteAll(snFile, before);
         Propose(snFile);
+        // Its low serial byte reads all ones, as a blank chip's: the read before the
+        // burn lets it through, the read-back finds the number wrong.
+        if (c.failing >= 0)
+            sim::PinRegister(c.failing, 0x10, 0xFF);
         ProgramZap();
+        if (c.failing >= 0)
+            sim::UnpinRegister(c.failing, 0x10);
         ASSERT_EQ(dialogs.texts.back(), "ZAPPING completed");
         EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
         const std::string afterFirst = ReadAll(snFile);
@@ -590,28 +657,43 @@ TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
         Click(frame->GetManualSelectionCheck());
         ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
         ProgramZap();
-        if (readBackFails) {
-            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK",
-                                                               "ERROR! ZAP values not OK, please check for errors",
-                                                               "ZAPPING completed"}));
-            const std::vector<std::string> lines = NewLines(before);
-            ASSERT_EQ(lines.size(), 4u);
-            for (size_t i = 0; i < lines.size(); ++i)
-                EXPECT_EQ(lines[i].rfind(i % 2 == 0 ? "1201;" : "1202;", 0), 0u) << lines[i];
-        } else {
+        if (c.failing < 0) {
             EXPECT_EQ(dialogs.texts, std::vector<std::string>{
                                          "Can't program ZAP!! The serial numbers proposed from " + snFile.string()
                                          + " are in the chips already.\nPress \"Propose SN numbers \" for the next "
                                            "ones. Nothing was programmed."});
             EXPECT_TRUE(sim::Transfers().empty()) << "the chips were not touched";
             EXPECT_EQ(ReadAll(snFile), afterFirst);
-
-            // A new proposal gives the next numbers, and they may be burned.
-            Propose(snFile);
-            EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
-            ProgramZap();
-            EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
+            continue;
         }
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+        EXPECT_EQ(SessionPinPatterns().size(), 1u) << "one chip burned";
+        const std::vector<std::vector<uint8_t>> writes = sim::Writes(0);
+        const uint8_t select = c.failing == 0 ? 0x08 : 0x10;   // A bit 4 low selects sensor 1, bit 3 sensor 2
+        int tzapWrites = 0;
+        for (const std::vector<uint8_t>& w : writes)
+            if (w.size() == 8 && w[6] == 0x54) {
+                ++tzapWrites;
+                EXPECT_EQ(w[1], select) << "the failed chip alone is armed";
+            }
+        EXPECT_EQ(tzapWrites, 1);
+        const std::vector<std::string> lines = NewLines(before);
+        ASSERT_EQ(lines.size(), 3u) << "the failed number once more, the good one not";
+        const std::string failed = std::to_string(1201 + c.failing) + ";";
+        const std::string good = std::to_string(1202 - c.failing) + ";";
+        EXPECT_EQ(lines[c.failing].rfind(failed, 0), 0u);
+        EXPECT_NE(lines[c.failing].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[c.failing];
+        EXPECT_EQ(lines[1 - c.failing].rfind(good, 0), 0u);
+        EXPECT_NE(lines[1 - c.failing].find(";Qzd;QVR;No comment"), std::string::npos);
+        EXPECT_EQ(lines[2].rfind(failed, 0), 0u);
+        EXPECT_NE(lines[2].find(";Qzd;QVR;No comment"), std::string::npos) << lines[2];
+
+        // Both numbers are now spent.
+        Click(frame->GetManualSelectionCheck());
+        Click(frame->GetManualSelectionCheck());
+        ProgramZap();
+        EXPECT_EQ(dialogs.texts.size(), 1u);
+        EXPECT_TRUE(sim::Transfers().empty());
     }
 }
 
@@ -672,6 +754,7 @@ TEST_F(ZappingTest, HandlersLeaveTheTimerAsTheyFoundIt)
             frame->Timer()->Stop();
         Propose(snFile);
         EXPECT_EQ(frame->Timer()->IsRunning(), running);
+        sim::SetSerials(kBlank, kBlank);   // the next pair of chips
         ProgramZap();
         EXPECT_EQ(dialogs.texts.back(), "ZAPPING completed");
         EXPECT_EQ(frame->Timer()->IsRunning(), running);
@@ -754,31 +837,26 @@ TEST_F(ZappingTest, TheFileIsCheckedAsTheFusesAreBlownNotBefore)
     struct Case {
         const char* name;
         bool duringPrompt;   // else right after the proposal
-        bool unprivileged;   // run as a user that folder modes bind
         std::function<void()> change;
         std::string refusal;
     };
     const Case cases[] = {
-        {"another station gave out the numbers", false, false, [&] { WriteAll(snFile, byAnotherStation); }, changed},
-        {"another station gave them out while the prompt was open", true, false,
+        {"another station gave out the numbers", false, [&] { WriteAll(snFile, byAnotherStation); }, changed},
+        {"another station gave them out while the prompt was open", true,
          [&] { WriteAll(snFile, byAnotherStation); }, changed},
-        {"replaced by the other chip model's file", true, false,
+        {"replaced by the other chip model's file", true,
          [&] { WriteAll(snFile, "KRV31A_SN_FILE\r\n1200;x\r\n"); },
          "Can't program ZAP!! The file does not start with KRV21A_SN_FILE: " + path + "\nNothing was programmed."},
-        {"deleted", true, false, [&] { fs::remove(snFile); },
+        {"deleted", true, [&] { fs::remove(snFile); },
          "Can't program ZAP!! Cannot find " + path + ": No such file or directory\nNothing was programmed."},
-        {"made read-only", true, false, [&] { chmod(snFile.c_str(), 0444); },
+        {"made read-only", true, [&] { chmod(snFile.c_str(), 0444); },
          "Can't program ZAP!! "
              + (geteuid() == 0 ? "Read-only for everyone: " + path : "Cannot write " + path + ": Permission denied")
              + "\nNothing was programmed."},
-        {"its folder made read-only", true, true, [&] { chmod(dir.c_str(), 0555); },
-         "Can't program ZAP!! Cannot create a temporary file beside " + path
-             + ": Permission denied\nNothing was programmed."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rebuild();
-        chmod(dir.c_str(), 0777);   // open to the unprivileged user
         fs::remove_all(snFile);
         Start(sim::ChipKind::KRV21A);
         WriteAll(snFile, before);
@@ -786,15 +864,10 @@ TEST_F(ZappingTest, TheFileIsCheckedAsTheFusesAreBlownNotBefore)
         Propose(snFile);
         ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
 
-        std::optional<UnprivilegedFileUser> user;
         std::string changedBytes;
         auto change = [&] {
-            const bool asUser = user.has_value();
-            user.reset();   // the change is the lab's, not the program's
             c.change();
             changedBytes = fs::exists(snFile) ? ReadAll(snFile) : std::string();
-            if (asUser)
-                user.emplace();
         };
         if (!c.duringPrompt)
             change();
@@ -802,15 +875,8 @@ TEST_F(ZappingTest, TheFileIsCheckedAsTheFusesAreBlownNotBefore)
             if (c.duringPrompt && text == "Set VZAP to 7.0V and press OK")
                 change();
         };
-        if (c.unprivileged)
-            user.emplace();
         ProgramZap();
-        const bool bound = !c.unprivileged || UnprivilegedFileUser::BoundBy(dir);
-        user.reset();
         dialogs.whileOpen = nullptr;
-        chmod(dir.c_str(), 0777);
-        if (!bound)
-            continue;   // this process writes through folder modes
 
         EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", c.refusal}));
         EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
@@ -821,6 +887,216 @@ TEST_F(ZappingTest, TheFileIsCheckedAsTheFusesAreBlownNotBefore)
             << "nothing is left beside the file";
         EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled()) << "a refusal before the burn changes nothing";
     }
+}
+
+// Lab shares: the station writes the file through a folder or an access list
+// it does not own. The records go into the file where it stands, so whatever
+// the folder allows, they are stored, and the file stays the lab's: owner,
+// group, mode and access list as they were, nothing left beside it. What
+// cannot take them refuses before the first fuse.
+TEST_F(ZappingTest, FilesAndFoldersOfOthersTakeTheRecordsOrRefuseBeforeTheBurn)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can set up files of other users and then write them as a third";
+    constexpr uid_t kLab = 1;          // daemon: owns the file
+    constexpr uid_t kShareOwner = 2;   // bin: owns the drop folder
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);   // the station may reach the share
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        bool appendOnlyFolder;
+        bool appendOnlyFile;
+        mode_t fileMode;
+        bool stationInAccessList;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"sticky drop folder of another user", 01777, false, false, 0666, false, false},
+        {"append-only folder", 0777, true, false, 0666, false, false},
+        {"read-only folder", 0555, false, false, 0666, false, false},
+        {"the lab's file, the station in its access list", 0755, false, false, 0644, true, false},
+        {"append-only file", 0777, false, true, 0666, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        const fs::path folder = dir / "share";
+        fs::remove_all(folder);
+        fs::create_directory(folder);
+        const fs::path file = folder / "SN.txt";
+        WriteAll(file, before);
+        ASSERT_EQ(chown(file.c_str(), kLab, kLab), 0);
+        ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+        if (c.stationInAccessList) {
+            const std::string acl = AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 6, UnprivilegedFileUser::kId},
+                                                {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}});
+            if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+                GTEST_SKIP() << "this file system keeps no access lists";
+        }
+        ASSERT_EQ(chown(folder.c_str(), kShareOwner, kShareOwner), 0);
+        ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+        struct stat was {};
+        ASSERT_EQ(stat(file.c_str(), &was), 0);
+        const std::optional<std::string> aclWas = Attribute(file, "system.posix_acl_access");
+
+        Start(sim::ChipKind::KRV21A);
+        Propose(file);
+        ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+        {
+            std::optional<AppendOnly> folderAttribute, fileAttribute;
+            if (c.appendOnlyFolder)
+                folderAttribute.emplace(folder);
+            if (c.appendOnlyFile)
+                fileAttribute.emplace(file);
+            if ((folderAttribute && !folderAttribute->Held()) || (fileAttribute && !fileAttribute->Held()))
+                GTEST_SKIP() << "this file system keeps no append-only attribute";
+            UnprivilegedFileUser station;
+            ProgramZap();
+        }
+
+        if (c.refused) {
+            ASSERT_EQ(dialogs.texts.size(), 1u);
+            EXPECT_EQ(dialogs.texts[0], "Can't program ZAP!! Cannot write " + file.string()
+                                            + ": Operation not permitted\nNothing was programmed.");
+            EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
+            EXPECT_EQ(sim::Serial(0), kBlank);
+            EXPECT_EQ(ReadAll(file), before);
+        } else {
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+            EXPECT_EQ(sim::Serial(0), 1201u);
+            const std::vector<sSnLine> lines = SplitSnLines(ReadAll(file));
+            ASSERT_EQ(lines.size(), 4u);
+            EXPECT_EQ(lines[2].text.rfind("1201;", 0), 0u);
+            EXPECT_EQ(lines[3].text.rfind("1202;", 0), 0u);
+        }
+        struct stat is {};
+        ASSERT_EQ(stat(file.c_str(), &is), 0);
+        EXPECT_EQ(is.st_uid, was.st_uid);
+        EXPECT_EQ(is.st_gid, was.st_gid);
+        EXPECT_EQ(is.st_mode, was.st_mode);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "the same file, not a new one in its place";
+        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), aclWas);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing is left beside the file";
+        chmod(folder.c_str(), 0777);
+    }
+}
+
+namespace {
+
+// A window that counts how often it is painted.
+class PaintCounter : public wxWindow {
+public:
+    explicit PaintCounter(wxWindow* parent) : wxWindow(parent, wxID_ANY)
+    {
+        Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+            wxPaintDC dc(this);
+            ++paints;
+        });
+    }
+    int paints = 0;
+};
+
+// The wait window of the zapping while it is shown, else nothing.
+wxDialog* ShownLockWait()
+{
+    for (wxWindow* window : wxTopLevelWindows) {
+        auto* dialog = dynamic_cast<wxDialog*>(window);
+        if (!dialog || !dialog->IsShown() || dialog->GetTitle() != "ZAPPING procedure")
+            continue;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* text = dynamic_cast<wxStaticText*>(child))
+                if (text->GetLabel().StartsWith("Another station is adding its records to the serial-number file"))
+                    return dialog;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// While another station holds the file, the zapping waits for it: the windows
+// keep being drawn, and the technician may give up the wait, which burns
+// nothing. A wait that ends burns as ever.
+TEST_F(ZappingTest, TheWaitForAnotherStationRepaintsAndCanBeCancelled)
+{
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    for (bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "the other station finishes");
+        Rebuild();
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, before);
+        Propose(snFile);
+
+        wxFrame probeFrame(nullptr, wxID_ANY, "probe", wxPoint(700, 100), wxSize(200, 200));
+        auto* probe = new PaintCounter(&probeFrame);
+        probeFrame.Show();
+        cLockedRewrite otherStation;
+        ASSERT_EQ(otherStation.Lock(snFile.string(), kProductionFileMaxBytes, 0), "");
+
+        // What the technician sees and does while the zapping waits.
+        int paintsAsked = -1;
+        bool sawWait = false;
+        wxTimer technician;
+        technician.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            wxDialog* wait = ShownLockWait();
+            if (!wait)
+                return;
+            sawWait = true;
+            if (paintsAsked < 0) {
+                paintsAsked = probe->paints;
+                probe->Refresh();   // as when another window uncovers it
+                return;
+            }
+            if (probe->paints == paintsAsked)
+                return;
+            technician.Stop();
+            if (cancel) {
+                wxWindow* button = wait->FindWindow(wxID_CANCEL);
+                ASSERT_NE(button, nullptr);
+                wxCommandEvent click(wxEVT_BUTTON, wxID_CANCEL);
+                click.SetEventObject(button);
+                button->ProcessWindowEvent(click);
+            } else {
+                otherStation.Unlock();
+            }
+        });
+        technician.Start(50);
+        ProgramZap();
+        technician.Stop();
+        otherStation.Unlock();
+
+        EXPECT_TRUE(sawWait) << "the wait shows";
+        EXPECT_GT(probe->paints, paintsAsked) << "windows are drawn while it waits";
+        EXPECT_EQ(ShownLockWait(), nullptr) << "and it goes when the wait ends";
+        if (cancel) {
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{
+                                         "Set VZAP to 7.0V and press OK",
+                                         "Can't program ZAP!! The wait for another program was cancelled: "
+                                             + snFile.string() + "\nNothing was programmed."}));
+            EXPECT_EQ(CountPins().clockPulses, 0) << "no fuse was touched";
+            EXPECT_EQ(sim::Serial(0), kBlank);
+            EXPECT_EQ(ReadAll(snFile), before);
+            EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+        } else {
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+            EXPECT_EQ(sim::Serial(0), 1201u);
+            EXPECT_EQ(sim::Serial(1), 1202u);
+        }
+    }
+}
+
+// A line that is not UTF-8 (a record typed on an old station) shows byte for
+// byte, and spoils no other line of the log.
+TEST_F(ZappingTest, EachLineOfTheLogIsDecodedOnItsOwn)
+{
+    Start(sim::ChipKind::KRV21A);
+    const std::string utf8 = "1198;2020-09-30 - 14:05:09;KRV-21A;253;J\xC3\xBCrgen;M\xC3\xBCller GmbH;OK";
+    const std::string latin1 = "1199;2020-09-30 - 14:05:09;KRV-21A;253;Jos\xE9;QVR;OK";
+    WriteAll(snFile, "KRV21A_SN_FILE\r\n" + utf8 + "\r\n" + latin1 + "\r\n" + kRecord1200 + "\r\n");
+    Propose(snFile);
+    EXPECT_EQ(frame->GetZapLogText()->GetValue(),
+              "Last assigned SNs \nKRV21A_SN_FILE\n" + wxString::FromUTF8(utf8) + "\n" + wxString::From8BitData(latin1.data(), latin1.size())
+                  + "\n" + kRecord1200 + "\nProposed SNs \n1201\n1202\n");
 }
 
 // A line break pasted into a text stays in a GTK entry; written as it is, it

@@ -3,14 +3,22 @@
 // rights.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/fsuid.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "tests/support/FileBytes.h"
@@ -79,6 +87,39 @@ public:
     }
 };
 
+// A POSIX access list as the system stores it in the extended attribute
+// "system.posix_acl_access": a version word, then (tag, permissions, id)
+// entries sorted by tag and id.
+inline std::string AccessList(const std::vector<std::array<uint32_t, 3>>& entries)
+{
+    auto put = [](std::string& out, uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    std::string blob;
+    put(blob, 2, 4);
+    for (const auto& [tag, perm, id] : entries) {
+        put(blob, tag, 2);
+        put(blob, perm, 2);
+        put(blob, id, 4);
+    }
+    return blob;
+}
+
+constexpr uint32_t kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
+constexpr uint32_t kNoId = 0xFFFFFFFF;
+
+// The value of a file's extended attribute, or nothing where it has none.
+inline std::optional<std::string> Attribute(const std::filesystem::path& path, const char* name)
+{
+    std::string value(4096, '\0');
+    const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+    if (n < 0)
+        return std::nullopt;
+    value.resize(static_cast<size_t>(n));
+    return value;
+}
+
 // Things that stand where a file is expected and must not be read as one.
 inline void MakeFifo(const std::filesystem::path& path)
 {
@@ -97,3 +138,40 @@ inline void MakeOversizeFile(const std::filesystem::path& path, const std::strin
     WriteAll(path, head);
     std::filesystem::resize_file(path, size + 1);
 }
+
+// While it lives, the file or folder carries the append-only attribute
+// (chattr +a): a folder takes new names but loses none, and a file takes
+// bytes only at its end. Only root may set it, and only where the file
+// system keeps such attributes; Held() tells whether it was set.
+class AppendOnly {
+public:
+    explicit AppendOnly(const std::filesystem::path& path) : m_path(path) { m_held = Set(true); }
+    ~AppendOnly()
+    {
+        if (m_held)
+            Set(false);
+    }
+    AppendOnly(const AppendOnly&) = delete;
+    AppendOnly& operator=(const AppendOnly&) = delete;
+
+    bool Held() const { return m_held; }
+
+private:
+    bool Set(bool on)
+    {
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+            done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return done;
+    }
+
+    std::filesystem::path m_path;
+    bool m_held = false;
+};

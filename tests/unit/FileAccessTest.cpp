@@ -70,6 +70,7 @@ struct FileKind {
     // The rewrite as the program does it, from reading the file to replacing it.
     std::function<eReplaceEnd(const std::string& path, std::string& error)> rewrite;
     std::string rewritten;   // the content after a rewrite of `content`
+    bool inPlace;            // changed where it stands; else replaced through a new file and a rename
 };
 
 std::vector<FileKind> Kinds()
@@ -89,8 +90,8 @@ std::vector<FileKind> Kinds()
     std::string comp = kCompFile;
     const std::string compAfter = comp.replace(comp.find("0.5\t,-0.2"), 9, "0.530000\t,-0.210000");
     return {
-        {"compensation file", kCompFile, setToZero, compAfter},
-        {"serial-number file", kSnFile, zapRecord, std::string(kSnFile) + "1201;x\r\n"},
+        {"compensation file", kCompFile, setToZero, compAfter, false},
+        {"serial-number file", kSnFile, zapRecord, std::string(kSnFile) + "1201;x\r\n", true},
     };
 }
 
@@ -232,7 +233,7 @@ TEST_F(FileAccessTest, AFileTheUserMayNotWriteIsRefusedAndKept)
         eReplaceEnd end = eReplaceEnd::Replaced;
         {
             UnprivilegedFileUser user;
-            problem = CheckReplaceable(file.string());
+            problem = CheckWritableInPlace(file.string());
             end = kind.rewrite(file.string(), error);
         }
         const std::string refusal = "Cannot write " + file.string() + ": Permission denied";
@@ -291,6 +292,13 @@ TEST_F(FileAccessTest, TheFileAndThenItsFolderAreFlushedBeforeSuccess)
         const eReplaceEnd end = kind.rewrite(file.string(), error);
         g_flushed = nullptr;
         ASSERT_EQ(end, eReplaceEnd::Replaced) << error;
+        if (kind.inPlace) {
+            // Each step of the change is on the disk before the next one starts.
+            ASSERT_GE(flushed.size(), 2u);
+            for (const std::string& path : flushed)
+                EXPECT_EQ(path, file.string());
+            continue;
+        }
         ASSERT_EQ(flushed.size(), 2u);
         EXPECT_EQ(flushed[0].rfind(file.string() + ".", 0), 0u) << "the new file, before its rename: " << flushed[0];
         EXPECT_EQ(flushed[1], fs::canonical(dir).string()) << "then the folder that holds the rename";
@@ -312,7 +320,7 @@ TEST_F(FileAccessTest, AFolderThatCannotBeFlushedIsNoSuccess)
     EXPECT_EQ(Entries(), 1u);
 }
 
-TEST_F(FileAccessTest, ReplaceabilityCheckNamesWhatStandsInTheWay)
+TEST_F(FileAccessTest, InPlaceCheckNamesWhatStandsInTheWay)
 {
     WriteAll(dir / "file.txt", kSnFile);
     fs::create_directory(dir / "folder");
@@ -328,17 +336,17 @@ TEST_F(FileAccessTest, ReplaceabilityCheckNamesWhatStandsInTheWay)
         {"zero.txt", "Not a file: " + (dir / "zero.txt").string()},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CheckReplaceable((dir / c.name).string()), c.problem) << c.name;
+        EXPECT_EQ(CheckWritableInPlace((dir / c.name).string()), c.problem) << c.name;
     EXPECT_EQ(Entries(), 3u) << "the check leaves nothing behind";
 
+    // A folder that takes no new file does not stand in the way of a change in place.
     fs::permissions(dir / "file.txt", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec
                                           & ~fs::perms::others_exec);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
                              | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
     UnprivilegedFileUser user;
     ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir));
-    EXPECT_EQ(CheckReplaceable((dir / "file.txt").string()),
-              "Cannot create a temporary file beside " + (dir / "file.txt").string() + ": Permission denied");
+    EXPECT_EQ(CheckWritableInPlace((dir / "file.txt").string()), "");
 }
 
 // Root writes through any mode bits, but a file no one may write was left so on
@@ -361,7 +369,7 @@ TEST_F(FileAccessTest, AFileNoOneMayWriteIsRefusedEvenWhereTheProcessCould)
             EXPECT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Unchanged);
             if (geteuid() == 0) {
                 EXPECT_EQ(error, "Read-only for everyone: " + file.string());
-                EXPECT_EQ(CheckReplaceable(file.string()), error);
+                EXPECT_EQ(CheckWritableInPlace(file.string()), error);
             } else {
                 EXPECT_EQ(error, "Cannot write " + file.string() + ": Permission denied");
             }
@@ -371,42 +379,6 @@ TEST_F(FileAccessTest, AFileNoOneMayWriteIsRefusedEvenWhereTheProcessCould)
         }
     }
 }
-
-namespace {
-
-// A POSIX access list as the system stores it in the extended attribute
-// "system.posix_acl_access": a version word, then (tag, permissions, id)
-// entries sorted by tag and id.
-std::string AccessList(const std::vector<std::array<uint32_t, 3>>& entries)
-{
-    auto put = [](std::string& out, uint32_t value, int bytes) {
-        for (int i = 0; i < bytes; ++i)
-            out += static_cast<char>((value >> (8 * i)) & 0xFF);
-    };
-    std::string blob;
-    put(blob, 2, 4);
-    for (const auto& [tag, perm, id] : entries) {
-        put(blob, tag, 2);
-        put(blob, perm, 2);
-        put(blob, id, 4);
-    }
-    return blob;
-}
-
-constexpr uint32_t kUserObj = 0x01, kNamedUser = 0x02, kGroupObj = 0x04, kMask = 0x10, kOther = 0x20;
-constexpr uint32_t kNoId = 0xFFFFFFFF;
-
-std::optional<std::string> Attribute(const fs::path& path, const char* name)
-{
-    std::string value(4096, '\0');
-    const ssize_t n = getxattr(path.c_str(), name, value.data(), value.size());
-    if (n < 0)
-        return std::nullopt;
-    value.resize(static_cast<size_t>(n));
-    return value;
-}
-
-} // namespace
 
 // The lab's access list and other extended attributes stay on the file: with
 // them lost, a named user could no longer write it and the owning group could.
@@ -455,6 +427,57 @@ TEST_F(FileAccessTest, ExtendedAttributesAndAccessListsStayWithTheFile)
     removexattr(dir.c_str(), "system.posix_acl_default");
 }
 
+// A station that may write the lab's file, through its access list, but does
+// not own it: the file stays the lab's. Changed in place, it keeps owner,
+// group, mode and access list as they are; a rewrite through a new file that
+// this station cannot give the old owner leaves the file as it was, since the
+// owner would otherwise lose the rights the mode gives only them.
+TEST_F(FileAccessTest, AStationThatDoesNotOwnTheFileLeavesItTheLabs)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the file to another user and then write it as a third";
+    constexpr uid_t kLabOwner = 1;   // daemon
+    constexpr gid_t kLabGroup = 1;
+    const std::string acl = AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 6, UnprivilegedFileUser::kId},
+                                        {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}});
+    fs::permissions(dir, fs::perms::all);
+    for (const FileKind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const fs::path file = dir / "file.txt";
+        fs::remove(file);
+        WriteAll(file, kind.content);
+        ASSERT_EQ(chown(file.c_str(), kLabOwner, kLabGroup), 0);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 && errno == ENOTSUP)
+            GTEST_SKIP() << "this file system keeps no access lists";
+        const mode_t modeBefore = Mode(file);
+        const std::optional<std::string> aclBefore = Attribute(file, "system.posix_acl_access");
+        ASSERT_TRUE(aclBefore);
+
+        std::string error;
+        eReplaceEnd end = eReplaceEnd::Unchanged;
+        {
+            UnprivilegedFileUser station;
+            end = kind.rewrite(file.string(), error);
+        }
+        if (kind.inPlace) {
+            EXPECT_EQ(end, eReplaceEnd::Replaced) << error;
+            EXPECT_EQ(ReadAll(file), kind.rewritten);
+        } else {
+            EXPECT_EQ(end, eReplaceEnd::Unchanged);
+            EXPECT_EQ(error, "Cannot keep the owner of " + file.string() + ": Operation not permitted");
+            EXPECT_EQ(ReadAll(file), kind.content);
+        }
+        struct stat info {};
+        ASSERT_EQ(stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kLabOwner);
+        EXPECT_EQ(info.st_gid, kLabGroup);
+        EXPECT_EQ(Mode(file), modeBefore);
+        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), aclBefore);
+        EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
+    }
+}
+
 // A rename gives one name a new file and leaves the other names with the old
 // content. Which name the lab relies on is not the program's to guess: a file
 // with more than one name is refused and left as it is.
@@ -473,7 +496,7 @@ TEST_F(FileAccessTest, AFileWithOtherNamesIsRefusedAndKept)
         EXPECT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Unchanged);
         EXPECT_EQ(error, "The file has 2 names (hard links), and a rewrite would change it under this name only: "
                              + file.string());
-        EXPECT_EQ(CheckReplaceable(file.string()), error);
+        EXPECT_EQ(CheckWritableInPlace(file.string()), error);
         EXPECT_EQ(ReadAll(file), kind.content);
         EXPECT_EQ(ReadAll(other), kind.content);
         EXPECT_EQ(fs::hard_link_count(file), 2u);

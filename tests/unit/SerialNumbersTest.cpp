@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <dlfcn.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -345,7 +346,15 @@ TEST(SerialNumberFile, RecordStaysOneLineWhateverTheTextsHold)
         {"lone CR", "a\rb", "a b"},
         {"tab, NUL and DEL", std::string("a\tb\0c\x7F", 6), "a b c "},
         {"C1 next line (U+0085)", "a\xC2\x85" "b", "a b"},
-        {"UTF-8 outside C1 stays", "Jos\xC3\xA9 \xC2\xA0", "Jos\xC3\xA9 \xC2\xA0"},
+        {"line and paragraph separators (U+2028, U+2029)", "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c", "a b c"},
+        {"embeddings and overrides (U+202A to U+202E)",
+         "\xE2\x80\xAA" "1\xE2\x80\xAB" "2\xE2\x80\xAC" "3\xE2\x80\xAD" "4\xE2\x80\xAE" "5", " 1 2 3 4 5"},
+        {"isolates (U+2066 to U+2069)", "\xE2\x81\xA6" "a\xE2\x81\xA7" "b\xE2\x81\xA8" "c\xE2\x81\xA9",
+         " a b c "},
+        {"directional marks (U+200E, U+200F, U+061C)", "a\xE2\x80\x8E" "b\xE2\x80\x8F" "c\xD8\x9C", "a b c "},
+        {"UTF-8 outside the controls stays", "Jos\xC3\xA9 \xC2\xA0\xE2\x80\x94\xE2\x81\xA5\xE2\x80\xAF",
+         "Jos\xC3\xA9 \xC2\xA0\xE2\x80\x94\xE2\x81\xA5\xE2\x80\xAF"},
+        {"a control cut short at the end", "a\xE2\x80", "a\xE2\x80"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,32 +560,29 @@ TEST_F(SerialNumberFileOnDisk, ALockGoesWithTheProgramThatHeldIt)
 }
 
 // Right before the first fuse is blown: the file must be the one the numbers
-// were proposed from, as it was, and must already have taken the records.
-TEST_F(SerialNumberFileOnDisk, ARecordingStartsOnlyOnTheFileAsProposedWithRoomForItsRecords)
+// were proposed from, as it was, and must already hold the records.
+TEST_F(SerialNumberFileOnDisk, ARecordingStartsOnlyOnTheFileAsProposedAndEntersItsRecordsFirst)
 {
     const std::string proposed = "KRV21A_SN_FILE\r\n" + Numbered(1190, 11);
-    const std::vector<std::string> longest = {"1201;" + std::string(40, 'x'), "1202;" + std::string(40, 'x')};
+    const std::vector<std::string> unconfirmed = {"1201;a;ZAP ERROR!!!!-" + std::string(40, 'x'),
+                                                  "1202;b;ZAP ERROR!!!!-" + std::string(40, 'x')};
     const fs::path file = dir / "SN.txt";
     struct Case {
         const char* name;
         std::string onDisk;
-        bool krv31a;
         size_t sizeLimit;   // 0: none
         std::string problem;
     };
     const std::string path = file.string();
+    const std::string changed = "The file has changed since the serial numbers were proposed from it: " + path
+        + "\nPress \"Propose SN numbers \" again.";
     const Case cases[] = {
-        {"as proposed", proposed, false, 0, ""},
-        {"another station added records", proposed + Numbered(1201, 2), false, 0,
-         "The file has changed since the serial numbers were proposed from it: " + path
-             + "\nPress \"Propose SN numbers \" again."},
-        {"edited in between", proposed.substr(0, proposed.size() - 3) + "x\r\n", false, 0,
-         "The file has changed since the serial numbers were proposed from it: " + path
-             + "\nPress \"Propose SN numbers \" again."},
-        {"the other kind's file in its place", "KRV31A_SN_FILE\r\n", false, 0,
+        {"as proposed", proposed, 0, ""},
+        {"another station added records", proposed + Numbered(1201, 2), 0, changed},
+        {"edited in between", proposed.substr(0, proposed.size() - 3) + "x\r\n", 0, changed},
+        {"the other kind's file in its place", "KRV31A_SN_FILE\r\n", 0,
          "The file does not start with KRV21A_SN_FILE: " + path},
-        {"no room for the records", proposed, false, proposed.size() + 60, "Cannot write the new content of " + path
-                                                                                 + ": File too large"},
+        {"no room for the records", proposed, proposed.size() + 60, "Cannot write " + path + ": File too large"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -592,25 +598,196 @@ TEST_F(SerialNumberFileOnDisk, ARecordingStartsOnlyOnTheFileAsProposedWithRoomFo
             ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
         cSnRecording recording;
-        const std::string problem = recording.Begin(path, c.krv31a, proposed, longest, 0);
+        std::string problem = recording.Begin(path, false, proposed, 0);
+        if (problem.empty())
+            problem = recording.Enter(unconfirmed);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, oldHandler);
         EXPECT_EQ(problem, c.problem);
-        EXPECT_EQ(ReadAll(file), c.onDisk);
+        EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
         if (!problem.empty()) {
-            EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
+            EXPECT_EQ(ReadAll(file), c.onDisk) << "a refusal leaves the file as it was";
+            cLockedRewrite other;
+            EXPECT_EQ(other.Lock(path, kProductionFileMaxBytes, 0), "") << "and unlocked";
             continue;
         }
 
-        // Locked until the records are in: another station waits and then sees them.
+        // The records stand before the first fuse, and the file stays locked
+        // until they have their outcome.
+        EXPECT_EQ(ReadAll(file), proposed + unconfirmed[0] + "\r\n" + unconfirmed[1] + "\r\n");
         cLockedRewrite other;
         EXPECT_EQ(other.Lock(path, kProductionFileMaxBytes, 0).rfind("In use by another program", 0), 0u);
-        std::string written, error;
-        ASSERT_EQ(recording.Finish({"1201;ok", "1202;ok"}, written, error), eReplaceEnd::Replaced) << error;
-        EXPECT_EQ(written, proposed + "1201;ok\r\n1202;ok\r\n");
+        const std::vector<std::string> outcome = {"1201;a;" + std::string(40, 'x'), unconfirmed[1]};
+        ASSERT_EQ(recording.Settle(outcome), "");
+        const std::string written = proposed + outcome[0] + "\r\n" + outcome[1] + "\r\n";
         EXPECT_EQ(ReadAll(file), written);
+        EXPECT_EQ(recording.Bytes(), written);
         EXPECT_EQ(Entries(), 1u);
         EXPECT_EQ(other.Lock(path, kProductionFileMaxBytes, 0), "");
         EXPECT_EQ(other.Bytes(), written);
+    }
+}
+
+// Waiting for another station can be given up: the wait asks between its
+// tries whether to go on.
+TEST_F(SerialNumberFileOnDisk, TheWaitForAnotherStationCanBeGivenUp)
+{
+    const fs::path file = dir / "SN.txt";
+    WriteAll(file, "KRV21A_SN_FILE\r\n");
+    cLockedRewrite held;
+    ASSERT_EQ(held.Lock(file.string(), kProductionFileMaxBytes, 0), "");
+
+    int asked = 0;
+    cSnRecording recording;
+    EXPECT_EQ(recording.Begin(file.string(), false, "KRV21A_SN_FILE\r\n", 10000, [&asked] { return ++asked < 3; }),
+              "The wait for another program was cancelled: " + file.string());
+    EXPECT_EQ(asked, 3);
+
+    held.Unlock();
+    asked = 0;
+    EXPECT_EQ(recording.Begin(file.string(), false, "KRV21A_SN_FILE\r\n", 10000, [&asked] { return ++asked < 3; }),
+              "");
+    EXPECT_EQ(asked, 0) << "a free file is taken at once";
+}
+
+namespace {
+
+// The file states a crash, a kill or a power cut could leave at one write of
+// the recording: the write cut off after any number of its bytes, and the
+// write with only some of its pieces on the disk (a write that ends the file
+// further leaves zero bytes where its pieces did not arrive).
+void StatesOfAWrite(const std::string& before, const std::string& bytes, size_t offset,
+                    const std::function<void(const std::string&)>& check)
+{
+    auto applied = [&](const std::function<bool(size_t)>& arrived) {
+        std::string state = before;
+        if (state.size() < offset + bytes.size())
+            state.resize(offset + bytes.size(), '\0');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            if (arrived(i))
+                state[offset + i] = bytes[i];
+        return state;
+    };
+    for (size_t cut = 0; cut <= bytes.size(); ++cut) {
+        std::string state = before;
+        if (offset + cut > state.size())
+            state.resize(offset + cut);
+        state.replace(offset, cut, bytes, 0, cut);
+        check(state);
+    }
+    constexpr size_t kPiece = 32;
+    const size_t firstPiece = offset / kPiece;
+    const size_t pieces = (offset + bytes.size() + kPiece - 1) / kPiece - firstPiece;
+    if (pieces > 12)
+        ADD_FAILURE() << "a write of " << bytes.size() << " bytes is more than this check takes apart";
+    for (unsigned subset = 0; subset < (1u << std::min<size_t>(pieces, 12)); ++subset)
+        check(applied([&](size_t i) { return (subset >> ((offset + i) / kPiece - firstPiece)) & 1; }));
+}
+
+// Set while a test watches every write and cut of the file system.
+std::function<void(int fd, const std::string& bytes, off_t offset)>* g_beforeWrite = nullptr;
+std::function<void(int fd, off_t length)>* g_beforeCut = nullptr;
+
+} // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t count, off_t offset)
+{
+    using Pwrite = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Pwrite real = reinterpret_cast<Pwrite>(dlsym(RTLD_NEXT, "pwrite"));
+    if (g_beforeWrite)
+        (*g_beforeWrite)(fd, std::string(static_cast<const char*>(data), count), offset);
+    return real(fd, data, count, offset);
+}
+
+extern "C" int ftruncate(int fd, off_t length)
+{
+    using Ftruncate = int (*)(int, off_t);
+    static const Ftruncate real = reinterpret_cast<Ftruncate>(dlsym(RTLD_NEXT, "ftruncate"));
+    if (g_beforeCut)
+        (*g_beforeCut)(fd, length);
+    return real(fd, length);
+}
+
+// Wherever a station stops while it records a zapping, the file never makes
+// the next proposal give out a number that may be in a chip: before the
+// records are entered, and while they are, nothing is burned yet, and the
+// proposal may not go back below what the file held; once a fuse may be
+// blown (the records entered), it comes after every number recorded. Where it
+// cannot tell, it proposes nothing: a line that starts with the held-back
+// byte holds no serial number.
+TEST_F(SerialNumberFileOnDisk, NoCutOfTheRecordingGivesANumberOutAgain)
+{
+    const std::string tail = ";2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;";
+    struct Case {
+        const char* name;
+        std::string old;
+        std::vector<uint32_t> numbers;
+        std::vector<bool> confirmed;
+        std::string comment;
+    };
+    std::vector<Case> cases;
+    for (const std::string& old : {"KRV21A_SN_FILE\r\n" + Numbered(1190, 11), "KRV21A_SN_FILE\r\n" + Numbered(1, 9)
+                                                                                   + "1200;x"}) {
+        for (const std::vector<bool>& confirmed : std::vector<std::vector<bool>>{
+                 {true, true}, {true, false}, {false, true}, {false, false}}) {
+            for (const std::string& comment : {std::string(), std::string("No comment"), std::string("12 34")})
+                cases.push_back({"pair", old, {1201, 1202}, confirmed, comment});
+        }
+        cases.push_back({"one sensor", old, {1201}, {true}, "7"});
+    }
+    // Another length of the old file moves every write across the pieces.
+    for (size_t pad = 1; pad < 32; pad += 5)
+        cases.push_back({"padded", "KRV21A_SN_FILE\r\n" + std::string(pad, 'p') + "\r\n" + Numbered(1200, 1),
+                         {1201, 1202}, {true, true}, ""});
+
+    const fs::path file = dir / "SN.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.old.size()) + " bytes, comment '" + c.comment
+                     + "', confirmed " + testing::PrintToString(c.confirmed));
+        fs::remove(file);
+        WriteAll(file, c.old);
+        std::vector<std::string> unconfirmed, outcome;
+        for (size_t i = 0; i < c.numbers.size(); ++i) {
+            const std::string head = std::to_string(c.numbers[i]) + tail;
+            unconfirmed.push_back(head + kZapErrorMark + c.comment);
+            outcome.push_back(head + (c.confirmed[i] ? "" : kZapErrorMark) + c.comment);
+        }
+
+        int64_t floor = 1200;   // the proposal may not give out this number or one below it
+        int states = 0;
+        auto check = [&](const std::string& state) {
+            ++states;
+            const sSnProposal next = ProposeSerials(SplitSnLines(state), false, kBoth);
+            if (next.result == eSnProposal::Proposed && next.proposed[0] <= floor)
+                ADD_FAILURE() << "a cut leaves " << testing::PrintToString(state.substr(c.old.size() - 10))
+                              << ", which proposes " << next.proposed[0];
+        };
+        std::function<void(int, const std::string&, off_t)> beforeWrite =
+            [&](int fd, const std::string& bytes, off_t offset) {
+                StatesOfAWrite(ReadAll(file), bytes, static_cast<size_t>(offset), check);
+                (void)fd;
+            };
+        std::function<void(int, off_t)> beforeCut = [&](int, off_t length) {
+            check(ReadAll(file));
+            check(ReadAll(file).substr(0, static_cast<size_t>(length)));
+        };
+        g_beforeWrite = &beforeWrite;
+        g_beforeCut = &beforeCut;
+        cSnRecording recording;
+        std::string problem = recording.Begin(file.string(), false, c.old, 0);
+        if (problem.empty())
+            problem = recording.Enter(unconfirmed);
+        check(ReadAll(file));
+        floor = c.numbers.back();   // from here on a fuse may be blown
+        if (problem.empty())
+            problem = recording.Settle(outcome);
+        check(ReadAll(file));
+        g_beforeWrite = nullptr;
+        g_beforeCut = nullptr;
+
+        ASSERT_EQ(problem, "");
+        EXPECT_GT(states, 100) << "the writes were watched";
+        EXPECT_EQ(ReadAll(file), AppendSnRecords(c.old, outcome));
+        EXPECT_EQ(Entries(), 1u);
     }
 }
