@@ -65,7 +65,8 @@ cUsbBoard::cUsbBoard(int queueSize)
       m_highValue{0, 0},
       m_highDir{0, 0},
       m_capacity(static_cast<uint32_t>(std::max(queueSize, 0))),
-      m_overflowed(false)
+      m_overflowed(false),
+      m_lost(false)
 {
 }
 
@@ -130,6 +131,7 @@ bool cUsbBoard::Open(int boardKind)
             SetB7High();
         }
     }
+    m_lost = false;
     return true;
 }
 
@@ -168,7 +170,7 @@ bool cUsbBoard::Flush(int channel)
     if (channel != kChannelA && channel != kChannelB)
         return false;
     DWORD written = 0;
-    const FT_STATUS status = FT_Write(m_handle[channel], m_queue, count, &written);
+    const FT_STATUS status = Noted(FT_Write(m_handle[channel], m_queue, count, &written));
     return status == FT_OK && written == count;
 }
 
@@ -179,16 +181,16 @@ void cUsbBoard::DrainInput()
         if (h == nullptr)
             continue;
         DWORD pending = 0;
-        if (FT_GetQueueStatus(h, &pending) != FT_OK)
+        if (Noted(FT_GetQueueStatus(h, &pending)) != FT_OK)
             continue;
         while (pending != 0) {
             uint8_t scratch = 0;
             DWORD got = 0;
             // A read that brings nothing would otherwise spin here for ever.
-            if (FT_Read(h, &scratch, 1, &got) != FT_OK || got == 0)
+            if (Noted(FT_Read(h, &scratch, 1, &got)) != FT_OK || got == 0)
                 break;
             pending = 0;
-            if (FT_GetQueueStatus(h, &pending) != FT_OK)
+            if (Noted(FT_GetQueueStatus(h, &pending)) != FT_OK)
                 break;
         }
     }
@@ -325,6 +327,24 @@ bool cUsbBoard::FailFrame()
     return false;
 }
 
+FT_STATUS cUsbBoard::Noted(FT_STATUS status)
+{
+    if (status != FT_OK)
+        m_lost = true;
+    return status;
+}
+
+bool cUsbBoard::ReadAnswer(uint8_t* out, DWORD count)
+{
+    DWORD got = 0;
+    const FT_STATUS status = Noted(FT_Read(m_handle[kChannelA], out, count, &got));
+    // Any byte shows the chip answering; none by the time the library gives up
+    // waiting shows nothing listening.
+    if (status == FT_OK)
+        m_lost = got == 0;
+    return status == FT_OK && got == count;
+}
+
 bool cUsbBoard::WriteRegister(uint8_t value, uint8_t address, uint8_t sensor)
 {
     Select(sensor);
@@ -383,8 +403,7 @@ bool cUsbBoard::ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor)
     if (!Flush(kChannelA))
         return FailFrame();
 
-    DWORD got = 0;
-    if (FT_Read(m_handle[kChannelA], out, 1, &got) != FT_OK || got != 1)
+    if (!ReadAnswer(out, 1))
         return FailFrame();
 
     Deselect();
@@ -412,8 +431,7 @@ bool cUsbBoard::ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_
     // Read aside first: a failed or short frame must leave the caller's bytes
     // from the last good frame whole, not half overwritten by this one.
     uint8_t scratch[256];
-    DWORD got = 0;
-    if (FT_Read(m_handle[kChannelA], scratch, count, &got) != FT_OK || got != count)
+    if (!ReadAnswer(scratch, count))
         return FailFrame();
     std::copy_n(scratch, count, out);
 

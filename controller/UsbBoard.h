@@ -43,6 +43,13 @@ public:
     bool PulseB(float ms);
 
     bool IsOpen() const { return m_open != 0; }
+    // Whether the board has stopped answering: a library call failed (the device
+    // has gone, as with a pulled cable, or the channel is not open), or a read got
+    // nothing at all before the library gave up waiting, though the chip answers
+    // a read command within milliseconds. A read that brings its answer, or part
+    // of it, clears it, and so does a successful Open; a frame cut short is a
+    // failed frame, not a lost board.
+    bool Lost() const { return m_lost; }
     uint32_t Queued() const { return m_queued; }
     uint8_t LowValue(int channel) const { return m_lowValue[channel]; }
     uint8_t LowDir(int channel) const { return m_lowDir[channel]; }
@@ -60,6 +67,7 @@ private:
     // and whether it had to since the last flush.
     uint32_t  m_capacity;
     bool      m_overflowed;
+    bool      m_lost;
 
     void QueueLow(int channel);
     void QueueHigh(int channel);
@@ -67,4 +75,8 @@ private:
     void SetLowPin(int channel, uint8_t pin, bool high);
     void SendLowPin(int channel, uint8_t pin, bool high);
     bool FailFrame();
+    // A library call's status, remembered as a lost board when it failed.
+    FT_STATUS Noted(FT_STATUS status);
+    // Reads a frame's answer of count bytes from channel A; true when all came.
+    bool ReadAnswer(uint8_t* out, DWORD count);
 };

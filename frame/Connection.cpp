@@ -1,18 +1,22 @@
 // Opening the controller board at start-up and on "Reconnect".
 #include "frame/MainFrame.h"
+#include "frame/ControlUpdate.h"
 
 #include <wx/log.h>
 
 namespace {
 constexpr int kBoardKind = 2;
+const char kBoardConnected[]    = "Board connected";
+const char kBoardDisconnected[] = "Board disconnected";
 }
 
 void cMainFrame::ConnectController()
 {
+    m_boardLostShown = false;
     m_board.Close();
     if (m_board.Open(kBoardKind)) {
         SetStatusText("Controller connected", 0);
-        GetBoardStatusLabel()->SetLabel("Board connected");
+        GetBoardStatusLabel()->SetLabel(kBoardConnected);
         GetReconnectButton()->SetBackgroundColour(*wxGREEN);
         GetStartReadingButton()->Enable(true);
         return;
@@ -28,7 +32,7 @@ void cMainFrame::ConnectController()
     GetLogToFileCheck()->Enable(true);
     wxLogError("%s", "Controller not connected, please check USB and press 'Reconnect' button.");
     GetReconnectButton()->SetBackgroundColour(*wxRED);
-    GetBoardStatusLabel()->SetLabel("Board disconnected");
+    GetBoardStatusLabel()->SetLabel(kBoardDisconnected);
     SetStatusText("Controller not connected", 0);
 }
 
@@ -41,5 +45,19 @@ void cMainFrame::OnReconnect(wxCommandEvent&)
     if (m_board.IsOpen()) {
         g_startCycle = g_cycleCount;
         g_started = 0;
+    }
+}
+
+void cMainFrame::ShowBoardAnswering()
+{
+    // A cable pulled while reading, or a chip that answers nothing, leaves the
+    // board open in name only; the reading goes on, so that "Reconnect" or the
+    // board answering again by itself brings it back.
+    if (m_board.Lost()) {
+        ShowLabel(GetBoardStatusLabel(), kBoardDisconnected);
+        m_boardLostShown = true;
+    } else if (m_boardLostShown) {
+        ShowLabel(GetBoardStatusLabel(), kBoardConnected);
+        m_boardLostShown = false;
     }
 }

@@ -47,6 +47,9 @@ public:
     // --- Controller connection
     void ConnectController();
     void OnReconnect(wxCommandEvent& event);
+    // Puts the board status the reads found on its label: gone while the driver
+    // finds the board lost, connected again once it answers.
+    void ShowBoardAnswering();
 
     // --- Reading cycle
     void OnStartReading(wxCommandEvent& event);
@@ -54,7 +57,7 @@ public:
     void ToggleReading();
     void SetReading(bool on);
     void OnReadTimer(wxTimerEvent& event);
-    // False when a populated sensor did not answer: its record keeps the bytes of the read before.
+    // True when the frame of every populated sensor arrived whole.
     bool ReadAllSensors();
     void CheckSpiReadback(const sRegImage& readBuf, sRegImage& image, uint8_t sensorType);
     void WriteAllSensors();
@@ -336,6 +339,9 @@ private:
     bool          m_ticks2 = false;
     wxPanel*      m_mainPanel = nullptr;
     bool          m_fittedToToolkit = false;
+    // The board status label says "Board disconnected" because the reads found
+    // the board lost, not because an open failed.
+    bool          m_boardLostShown = false;
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 
     wxDECLARE_EVENT_TABLE();

@@ -100,7 +100,7 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
         g_started = 1;
     g_cycleCount += 1;
 
-    ReadAllSensors();
+    const bool read = ReadAllSensors();
     // The both-sensor average that the plot and the log show for this tick.
     g_s0s1Avg = MeanReferenceMinusSensor(g_sensor, kSensorCount);
     WriteAllSensors();
@@ -108,9 +108,12 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
 
     if (!g_skipDisplay)
         RefreshSensorPanels();
-    if (g_started && !g_skipDisplay)
+    // Without this tick's frames the records still hold the last cycle's values:
+    // a plot point or a log line would record a reading nobody made.
+    const bool record = g_started && !g_skipDisplay && read;
+    if (record)
         UpdatePlots();
-    if (GetLogToFileCheck()->GetValue() && g_started && !g_skipDisplay)
+    if (GetLogToFileCheck()->GetValue() && record)
         WriteLogLine();
 
     const int gateMs = GetGateTimeSpin()->GetValue();
@@ -124,21 +127,26 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
 
 bool cMainFrame::ReadAllSensors()
 {
-    bool allAnswered = true;
+    bool allRead = true;
     for (int k = 0; k < kSensorCount; ++k) {
         if (!g_sensor[k].populated)
             continue;
         const bool answered = m_board.ReadRegisters(g_regReadBuf[k].reg, reg::kReadFirst,
                                                     reg::kReadCount, static_cast<uint8_t>(k));
         CheckSpiReadback(g_regReadBuf[k], g_regImage[k], g_sensorType);
-        // A failed read leaves the previous cycle's bytes in the buffer, which
-        // compare clean; the label must not call a dead bus a good transfer.
-        if (!answered)
-            ShowSpiStatus(GetSpiStatusLabel(), true);
-        allAnswered = allAnswered && answered;
+        allRead = allRead && answered;
     }
-    ProcessReadings();
-    return allAnswered;
+    // A failed read leaves the previous cycle's bytes in the buffer, which
+    // compare clean; the label must not call a dead bus a good transfer, even
+    // when the other sensor, checked last, answered.
+    if (!allRead)
+        ShowSpiStatus(GetSpiStatusLabel(), true);
+    ShowBoardAnswering();
+    // Converting those bytes again would feed a reading nobody made into the
+    // running averages; the records keep the last cycle's results instead.
+    if (allRead)
+        ProcessReadings();
+    return allRead;
 }
 
 bool SpiReadback(const sRegImage& readBuf, sRegImage& image, bool started)

@@ -2,13 +2,17 @@
 // 10024) and the procedure radio box (10036).
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/Joined.h"
+#include "tests/support/LogLines.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
+#include "frame/State.h"
 #include "platform/d2xx/SimBoard.h"
 #include "production/LogFile.h"
 
@@ -271,4 +275,129 @@ TEST_F(LogFilesTest, StartReadingWithLogToFileOpensBothLogsAndStopClosesThem)
     EXPECT_EQ(main[0], MainLogHeader());
     EXPECT_NE(main[2], MainLogHeader());
     EXPECT_EQ(CrLfLines(ReadAll(dir / "KRV_21A_4711_COMPENSATED")).size(), 3u);
+}
+
+// A log line and a plot point record a reading the chips gave in that cycle.
+// A cycle whose frames did not all arrive has no reading: the records still
+// hold the cycle before's, and a line of them would be a reading nobody made.
+class LoggedReadFaultTest : public LogFilesTest {
+protected:
+    void SetUp() override
+    {
+        LogFilesTest::SetUp();
+        // Every reading differs from the one before, so a line written twice shows.
+        sim::SetDoseRate(1.0);
+        frame->GetLogToFileCheck()->SetValue(true);
+        Click(frame->GetStartReadingButton());
+        for (int tick = 1; tick <= 4; ++tick)
+            Tick();
+        ASSERT_EQ(Lines(), 1u);
+    }
+
+    // Data lines so far, the same in both logs.
+    size_t Lines()
+    {
+        const size_t main = LogDataLines(dir / g_logPath);
+        EXPECT_EQ(LogDataLines(dir / g_compLogPath), main);
+        return main;
+    }
+
+    size_t Points() { return g_plotSensor1X.size(); }
+    std::string Board() { return frame->GetBoardStatusLabel()->GetLabel().ToStdString(); }
+    std::string Spi() { return frame->GetSpiStatusLabel()->GetLabel().ToStdString(); }
+
+    void ExpectEveryLineANewReading()
+    {
+        const auto repeated = RepeatedReadings(dir / g_logPath);
+        EXPECT_TRUE(repeated.empty()) << Joined(repeated);
+    }
+};
+
+namespace {
+
+// Far more transfers than a tick makes; only a runaway loop reaches it.
+constexpr long kTickTransferLimit = 2000;
+
+struct ReadFault {
+    const char*           what;
+    bool                  sensorOneRead;
+    std::function<void()> inject;        // before the tick
+    const char*           board;         // the board status after it
+};
+
+} // namespace
+
+// One frame that fails: its tick records nothing, the next records again. The
+// board counts as gone when the last read of the tick got no answer at all.
+TEST_F(LoggedReadFaultTest, ACycleWithAFailedReadAddsNoLineAndNoPlotPoint)
+{
+    const ReadFault faults[] = {
+        {"sensor 0's read fails, sensor 1 answers", true, [] { sim::FailTransfer(2); }, "Board connected"},
+        {"the only read fails", false, [] { sim::FailTransfer(2); }, "Board disconnected"},
+        {"nothing answers the only read", false, [] { sim::ShortenNextRead(0); }, "Board disconnected"},
+        {"the only answer comes short", false, [] { sim::ShortenNextRead(10); }, "Board connected"},
+    };
+    for (const ReadFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        g_sensor[1].populated = fault.sensorOneRead;
+        const size_t lines = Lines();
+        const size_t points = Points();
+        const double average = g_sensor[0].diffAvgState;
+        fault.inject();
+        Tick();
+        EXPECT_EQ(Lines(), lines);
+        EXPECT_EQ(Points(), points);
+        EXPECT_EQ(g_sensor[0].diffAvgState, average) << "the running average took the old reading again";
+        EXPECT_EQ(Spi(), "SPI has some errors");
+        EXPECT_EQ(Board(), fault.board);
+
+        Tick();
+        EXPECT_EQ(Lines(), lines + 1);
+        EXPECT_EQ(Points(), points + 1);
+        EXPECT_EQ(Spi(), "SPI communication OK");
+        EXPECT_EQ(Board(), "Board connected");
+    }
+    ExpectEveryLineANewReading();
+}
+
+// The cable pulled after each transfer of a logged tick in turn. The tick it
+// comes out in keeps its line only if both frames were in by then; no tick
+// after it adds one, and the board shows as gone until "Reconnect" brings
+// clean, logged readings back from the fourth tick on.
+TEST_F(LoggedReadFaultTest, APulledCableAddsNoLineUntilReconnectBringsReadingsBack)
+{
+    long pulledAt = 0;
+    for (; pulledAt < kTickTransferLimit; ++pulledAt) {
+        SCOPED_TRACE(testing::Message() << "pulled after " << pulledAt << " transfers");
+        const size_t lines = Lines();
+        const size_t points = Points();
+        sim::SetUnplugAfter(pulledAt);
+        Tick();
+        if (!sim::Unplugged()) {
+            sim::SetUnplugAfter(-1);
+            break;   // the tick made fewer transfers than that
+        }
+        const size_t read = Spi() == "SPI communication OK" ? 1 : 0;
+        for (int tick = 0; tick < 3; ++tick) {
+            Tick();
+            EXPECT_EQ(Board(), "Board disconnected");
+            EXPECT_EQ(Spi(), "SPI has some errors");
+        }
+        EXPECT_EQ(Lines(), lines + read);
+        EXPECT_EQ(Points(), points + read);
+
+        Click(frame->GetReconnectButton());
+        ASSERT_EQ(Board(), "Board connected");
+        for (int tick = 1; tick <= 4; ++tick)
+            Tick();
+        EXPECT_EQ(Lines(), lines + read + 1);
+        EXPECT_EQ(Points(), points + read + 1);
+        EXPECT_EQ(Spi(), "SPI communication OK");
+        EXPECT_EQ(Board(), "Board connected");
+        if (HasFailure())
+            break;   // one index told is enough
+    }
+    EXPECT_GE(pulledAt, 8) << "two reads of four transfers each at least";
+    EXPECT_LT(pulledAt, kTickTransferLimit);
+    ExpectEveryLineANewReading();
 }

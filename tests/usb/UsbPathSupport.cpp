@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <fstream>
 #include <link.h>
@@ -152,9 +153,9 @@ ChildRun Collect(const Child& child, bool finished, int exitCode)
     run.exitCode = exitCode;
     run.trace = ReadLines(child.tracePath);
     run.output = ReadAll(child.outputPath);
-    unlink(child.tracePath.c_str());
-    unlink(child.outputPath.c_str());
-    rmdir(child.dir.c_str());
+    // With whatever else the run left there, such as its log files.
+    std::error_code ignored;
+    std::filesystem::remove_all(child.dir, ignored);
     return run;
 }
 

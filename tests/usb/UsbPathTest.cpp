@@ -8,6 +8,7 @@
 // real path that is not the board libftdi1 talks to.
 #include "tests/support/GuiTest.h"
 #include "tests/support/Joined.h"
+#include "tests/support/LogLines.h"
 
 #include <algorithm>
 #include <chrono>
@@ -113,9 +114,10 @@ protected:
         dialogs.Register();
     }
 
-    void StartReading()
+    // Log files only where a run asks for them; they lie in the run's own folder.
+    void StartReading(bool logToFile = false)
     {
-        frame->GetLogToFileCheck()->SetValue(false);   // no log files from a test run
+        frame->GetLogToFileCheck()->SetValue(logToFile);
         g_sensor[0].populated = g_sensor[1].populated = 1;
         Click(frame->GetStartReadingButton());
         ASSERT_EQ(frame->GetStartReadingButton()->GetLabel(), "READING...");
@@ -180,12 +182,67 @@ TEST_F(UsbPathScenario, DISABLED_PulledCable)
         noticed = Spi() == kSpiErrors || Board() == kBoardDisconnected;
     }
     ASSERT_TRUE(noticed) << "the pulled cable never showed";
+    EXPECT_EQ(Board(), kBoardDisconnected);
+    EXPECT_EQ(Spi(), kSpiErrors);
 
     Click(frame->GetReconnectButton());
     EXPECT_EQ(Board(), "Board connected");
     EXPECT_EQ(StatusText(), "Controller connected");
     Tick();
     EXPECT_EQ(Spi(), kSpiOk);
+}
+
+// Reads nobody answers during a logged reading: channel A's engine is left
+// waiting for the rest of a command cut short on its way (as a lost packet
+// would leave it) and takes every byte after it as data to clock out, the read
+// commands of the next frames among them. Each read then gives up after the
+// read time-out with nothing. Those ticks add no line to either log and no
+// plot point, and the board shows as gone; "Reconnect" sets the engine up
+// afresh and brings logged readings back.
+TEST_F(UsbPathScenario, DISABLED_UnansweredReads)
+{
+    MakeFrame();
+    ASSERT_EQ(Board(), "Board connected");
+    ASSERT_NO_FATAL_FAILURE(StartReading(true));
+    const auto lines = [] {
+        const size_t main = LogDataLines(g_logPath);
+        EXPECT_EQ(LogDataLines(g_compLogPath), main);
+        return main;
+    };
+    // The chips finish a counting window after the start wrote their configuration.
+    FT_Wait(300);
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    ASSERT_EQ(Spi(), kSpiOk);
+    ASSERT_EQ(lines(), 2u) << "the fourth and fifth ticks";
+    ASSERT_EQ(g_plotSensor1X.size(), 2u);
+
+    // A clock-out of 65,536 bytes with none of them sent.
+    cUsbBoard& board = frame->Board();
+    for (uint8_t byte : {0x11, 0xFF, 0xFF})
+        board.Queue(byte);
+    ASSERT_TRUE(board.Flush(0));
+    for (int i = 0; i < 2; ++i) {
+        const auto before = std::chrono::steady_clock::now();
+        Tick();
+        EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(10)) << "tick " << i;
+        EXPECT_EQ(Spi(), kSpiErrors) << "tick " << i;
+        EXPECT_EQ(Board(), kBoardDisconnected) << "tick " << i;
+    }
+    EXPECT_EQ(lines(), 2u);
+    EXPECT_EQ(g_plotSensor1X.size(), 2u);
+
+    Click(frame->GetReconnectButton());
+    EXPECT_EQ(Board(), "Board connected");
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(Spi(), kSpiOk);
+    EXPECT_EQ(Board(), "Board connected");
+    EXPECT_EQ(lines(), 4u) << "again from the fourth tick after the reconnect";
+    EXPECT_EQ(g_plotSensor1X.size(), 4u);
+    Click(frame->GetStartReadingButton());
+    const auto repeated = RepeatedReadings(g_logPath);
+    EXPECT_TRUE(repeated.empty()) << Joined(repeated);
 }
 
 // Ticks a real program would run, one reading period apart, each printing
@@ -515,6 +572,17 @@ TEST_P(UsbPathCable, PulledCableDuringATickShowsAndReconnectRecovers)
     // The reconnect opened both channels again.
     EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace, kTraceLineWidth);
     EXPECT_EQ(LinesWith(run.trace, "B: open").size(), 2u);
+}
+
+// On the real path each unanswered read is a read time-out of our libftdi1
+// backend; on the simulated board it comes back empty at once.
+TEST_P(UsbPathCable, UnansweredReadsAddNoLineAndReconnectRecovers)
+{
+    // Every reading differs from the one before, so a line written twice shows.
+    const ChildRun run = RunScenario(Scenario("UnansweredReads"), GetParam(), {{"KORVA_SIM_DOSE_RATE", "1"}});
+    ExpectFinished(run, "the unanswered reads");
+    EXPECT_TRUE(LinesWith(run.trace, " error").empty()) << "no library call failed" << Joined(run.trace, kTraceLineWidth);
+    EXPECT_EQ(LinesWith(run.trace, "A: open").size(), 2u) << Joined(run.trace, kTraceLineWidth);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPaths, UsbPathCable, ::testing::Values(Path::Usb, Path::Simulated),
