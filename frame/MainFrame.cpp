@@ -1,6 +1,7 @@
 // Construction and destruction of the main frame.
 #include "frame/MainFrame.h"
 #include "frame/LocalRelayout.h"
+#include "frame/OnScreen.h"
 #include "frame/PlotFrame.h"
 
 #include "layouts/Layouts.h"
@@ -13,6 +14,20 @@ constexpr int  kQueueSize = 65535;
 constexpr long kSecondaryFrameStyle = wxDEFAULT_FRAME_STYLE & ~(wxMAXIMIZE_BOX | wxCLOSE_BOX);
 const wxSize   kSecondaryFrameSize(600, 600);
 constexpr int  kScrollStep = 10;   // pixels per scroll unit of the main panel
+
+// The first control of `root` in keyboard traversal order that can take the focus.
+wxWindow* FirstFocusable(wxWindow* root)
+{
+    for (wxWindow* child : root->GetChildren()) {
+        if (child->IsTopLevel())
+            continue;
+        if (child->CanAcceptFocus())
+            return child;
+        if (wxWindow* inner = FirstFocusable(child))
+            return inner;
+    }
+    return nullptr;
+}
 
 wxFrame* MakeSecondaryFrame(wxWindow* parent, const char* title, const wxPoint& pos)
 {
@@ -27,6 +42,9 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     : wxFrame(parent, id, title, pos, size, style, "frame"),
       m_board(kQueueSize)
 {
+    // Before any window opens: the plot windows, the preview and the dialogs
+    // were given places for a large screen.
+    KeepWindowsOnScreen();
     SetIcon(LoadIconResource("qvlogo16"));
 
     // On a screen smaller than the layout the panel scrolls, so no control is
@@ -79,6 +97,14 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
 bool cMainFrame::Show(bool show)
 {
+    // Adding the notebook's first page put the focus on that page's first
+    // control, far down the panel, which scrolls to whatever has the focus. The
+    // window opens at the top of its panel, with the focus on the panel's first
+    // control, as the keyboard traversal starts.
+    if (show && !m_fittedToToolkit) {
+        if (wxWindow* first = FirstFocusable(m_mainPanel))
+            first->SetFocus();
+    }
     const bool changed = wxFrame::Show(show);
     // Measured again once GTK has styled the controls; they only grow, so their
     // order and grouping stay.

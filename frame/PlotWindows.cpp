@@ -3,6 +3,7 @@
 #include "frame/MainFrame.h"
 #include "frame/Timing.h"
 
+#include <wx/control.h>
 #include <wx/intl.h>
 
 #include "platform/mathplot/mathplot.h"
@@ -51,13 +52,15 @@ struct ShowItem {
     const char* text;
 };
 
-// The series shown at start is the only one checked.
+// The series shown at start is the only one checked. The items carry the
+// series' names as the legend draws them: an "&" there is a character of the
+// name, which the menu would otherwise take for a mnemonic and not show.
 template <size_t N>
 wxMenu* MakeShowMenu(const ShowItem (&items)[N], int shownId)
 {
     auto* menu = new wxMenu(0);
     for (const ShowItem& item : items)
-        menu->AppendCheckItem(item.id, T(item.text), wxString());
+        menu->AppendCheckItem(item.id, wxControl::EscapeMnemonics(T(item.text)), wxString());
     for (const ShowItem& item : items)
         menu->Check(item.id, item.id == shownId);
     return menu;

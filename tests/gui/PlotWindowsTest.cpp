@@ -7,7 +7,7 @@ namespace {
 
 struct ItemSpec {
     int id;               // 0 for a separator
-    const char* label;
+    const char* label;    // as the toolkit takes it: "&&" is one "&" shown
     const char* help;
     wxItemKind kind;
     bool checked;
@@ -41,7 +41,7 @@ std::vector<MenuSpec> ExpectedMenus(int window)
                   one ? std::vector<ItemSpec>{{122, "Sensor 1", "", wxITEM_CHECK, false},
                                               {124, "Reference 1", "", wxITEM_CHECK, false},
                                               {126, "Reference 1 - Sensor 1", "", wxITEM_CHECK, true},
-                                              {128, "Avg.Sensor 1 & Sensor 2", "", wxITEM_CHECK, false}}
+                                              {128, "Avg.Sensor 1 && Sensor 2", "", wxITEM_CHECK, false}}
                       : std::vector<ItemSpec>{{123, "Sensor 2", "", wxITEM_CHECK, false},
                                               {125, "Reference 2", "", wxITEM_CHECK, false},
                                               {127, "Reference 2 - Sensor 2", "", wxITEM_CHECK, true}}};

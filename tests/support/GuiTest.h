@@ -30,6 +30,8 @@ public:
     // Called with each message box's text while it is open, as what happens
     // while the technician reads it.
     std::function<void(const std::string& text)> whileOpen;
+    // Called with each file dialog before it is answered.
+    std::function<void(wxDialog* dialog)> beforeAnswer;
 protected:
     int Enter(wxDialog* dialog) override;
     void Exit(wxDialog*) override {}

@@ -31,6 +31,8 @@ int DialogHook::Enter(wxDialog* dialog)
     } else if (auto* file = dynamic_cast<wxFileDialog*>(dialog)) {
         texts.push_back(file->GetMessage().ToStdString());
         captions.push_back(file->GetDirectory().ToStdString());
+        if (beforeAnswer)
+            beforeAnswer(file);
         file->SetPath(filePath);
         // GTK's chooser takes a chosen file only once it has listed the file's
         // folder, which it does from the event loop.
@@ -237,6 +239,10 @@ int main(int argc, char** argv)
     if (::testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();   // test discovery needs no display
     setenv("KORVA_USB", "simulated", 0);
+    // GTK keeps what its dialogs remember (a file dialog's size, its sorting)
+    // through GSettings, whose store is reached over the session bus; Xvfb
+    // brings none, and every write would warn.
+    setenv("GSETTINGS_BACKEND", "memory", 0);
     SetToolkitDefaults();   // the toolkit starts as in the program
     g_log_set_writer_func(FailOnToolkitProblem, nullptr, nullptr);
     wxApp::SetInstance(new TestApp());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <map>
 #include <utility>
 #include <vector>
@@ -15,13 +16,37 @@
 
 namespace screen {
 
-namespace {
-
 std::string Show(const wxRect& r)
 {
     return std::to_string(r.width) + "x" + std::to_string(r.height) + " at " + std::to_string(r.x) + "," +
            std::to_string(r.y);
 }
+
+wxRect ScreenRect(wxWindow* window)
+{
+    GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
+    if (!shown)
+        return wxRect();
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(shown, &frame);
+    return wxRect(frame.x, frame.y, frame.width, frame.height);
+}
+
+wxRect ShownAt(wxWindow* dialog)
+{
+    GtkWidget* widget = dialog->GetHandle();
+    gtk_widget_show(widget);
+    for (int i = 0; i < 200 && !gtk_widget_get_mapped(widget); ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(5);
+    }
+    Settle();
+    const wxRect at = ScreenRect(dialog);
+    gtk_widget_hide(widget);
+    return at;
+}
+
+namespace {
 
 // The windows below `root` that show on the screen now, top-level ones left out;
 // of a notebook's pages only the one it shows.

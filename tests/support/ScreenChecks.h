@@ -14,6 +14,18 @@ namespace screen {
 // Lets GTK style, size, place and draw what was just shown or changed.
 void Settle();
 
+// Where the top-level `window` lies on the screen as the X server has it,
+// decorations included; for a window the toolkit sizes and places itself (a
+// file dialog), where it really is, whatever the toolkit's wrapper believes.
+wxRect ScreenRect(wxWindow* window);
+
+// Shows the toolkit's own `dialog` (a file dialog) as its modal run would, lets
+// GTK size and place it, and hides it again: where it lay on the screen.
+wxRect ShownAt(wxWindow* dialog);
+
+// "WxH at X,Y", for failure messages.
+std::string Show(const wxRect& rect);
+
 // Class, id and label of a control, for failure messages.
 std::string Describe(wxWindow* control);
 
