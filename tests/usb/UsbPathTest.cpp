@@ -262,7 +262,9 @@ protected:
             packetSize = config->interface[0].altsetting[0].endpoint[0].wMaxPacketSize;
             libusb_free_config_descriptor(config);
         }
-        if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_claim_interface(h, 0) == 0)
+        // As libftdi1 does, take the channel from the kernel's serial driver first.
+        if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_set_auto_detach_kernel_driver(h, 1) == 0
+            && libusb_claim_interface(h, 0) == 0)
             handles.push_back(h);
         else if (h != nullptr)
             libusb_close(h), h = nullptr;
