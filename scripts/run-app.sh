@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Builds KORVA and starts it on the simulated controller board.
+# Builds KORVA and starts it on the simulated controller board (KORVA_USB=usb:
+# on the real board). It runs in the folder it is started from: KORVA reads
+# the compensation files there and writes its logs there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-bash scripts/setup.sh
-cmake -S . -B build -G Ninja -DKORVA_BENCHMARKS=OFF
-cmake --build build --target korva
+korva=$(bash "$(dirname "$0")/build-app.sh")
 export KORVA_USB="${KORVA_USB:-simulated}"
-exec ./build/korva "$@"
+exec "$korva" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds KORVA twice (plain, and with AddressSanitizer + UBSan) and runs the whole
-# test suite in each build; window tests run under Xvfb.
+# test suite in each build; window tests run under Xvfb. Run as root, it also
+# starts the program as a normal user would (scripts/check-user-start.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -9,6 +10,12 @@ jobs=$(nproc)
 cmake -S . -B build -G Ninja
 cmake --build build -j "$jobs"
 xvfb-run -a -s "-screen 0 1600x1200x24 -maxclients 1024" ctest --test-dir build -j "$jobs" --output-on-failure
+
+# A start as a technician makes it, a normal user on a checkout root set up
+# (it needs root to make that user).
+if [ "$(id -u)" = 0 ]; then
+  CMAKE_BUILD_PARALLEL_LEVEL="$jobs" bash scripts/check-user-start.sh
+fi
 
 cmake -S . -B build-asan -G Ninja -DKORVA_SANITIZE=ON -DKORVA_BENCHMARKS=OFF
 cmake --build build-asan -j "$jobs"

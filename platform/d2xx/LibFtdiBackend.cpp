@@ -1,9 +1,18 @@
 // The D2XX-shaped calls on a real board, through libftdi1. Devices are counted
 // and numbered as the vendor library does: every interface of every FTDI chip
-// on the bus is one device, chip by chip in bus order. On the board's FT2232
+// on the bus is one device, chip by chip in bus order. On the board's FT2232H
 // alone that makes device 0 channel A and device 1 channel B; with a second
 // FTDI chip plugged in the count is no longer two, and the controller refuses
 // a bus on which it cannot tell which chip is the board.
+//
+// Opening. libftdi1 learns a chip's type only while it opens it, and by then it
+// has detached the kernel's serial driver, reset the chip and set it to 9600
+// baud; it never binds the driver again. Two single-channel USB-serial cables
+// also count two devices, and opening one would take an instrument's serial
+// port away from it. So a device is opened only when its descriptors, which the
+// bus lists without opening anything, say it is a channel of the board's chip;
+// every other chip is left as it is. An open of the board's chip that fails
+// after the serial driver was detached binds the driver again.
 //
 // Reading. The chip sends what it holds when it has a full packet or when its
 // latency timer expires, the timer counting from the last packet it sent; a
@@ -21,7 +30,6 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
-#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -31,6 +39,7 @@
 #include <libusb.h>
 
 #include "platform/d2xx/Backend.h"
+#include "platform/d2xx/FtdiChips.h"
 
 namespace d2xx {
 namespace {
@@ -48,11 +57,17 @@ constexpr UCHAR kDefaultLatencyMs = 16;
 
 using Clock = std::chrono::steady_clock;
 
-// One device as the vendor library counts it: an interface of a chip.
-struct Location {
+// An FTDI chip on the bus, as its descriptors show it.
+struct BusChip {
     uint8_t bus = 0;
     uint8_t address = 0;
-    int     interface = 0;
+    FtdiIds ids;
+};
+
+// One device as the vendor library counts it: an interface of a chip.
+struct Location {
+    size_t chip = 0;   // index into the chips found
+    int    interface = 0;
 };
 
 int InterfaceCount(libusb_device* dev)
@@ -63,6 +78,21 @@ int InterfaceCount(libusb_device* dev)
     const int count = std::clamp<int>(config->bNumInterfaces, 1, kMaxInterfaces);
     libusb_free_config_descriptor(config);
     return count;
+}
+
+BusChip ChipOf(libusb_device* dev)
+{
+    BusChip chip;
+    chip.bus = libusb_get_bus_number(dev);
+    chip.address = libusb_get_device_address(dev);
+    libusb_device_descriptor desc{};
+    if (libusb_get_device_descriptor(dev, &desc) == 0) {
+        chip.ids.product = desc.idProduct;
+        chip.ids.bcdDevice = desc.bcdDevice;
+        chip.ids.serialIndex = desc.iSerialNumber;
+    }
+    chip.ids.interfaces = InterfaceCount(dev);
+    return chip;
 }
 
 struct Device {
@@ -93,38 +123,60 @@ void ReportFailure(const char* what, ftdi_context* ctx, int rc)
 
 // The board runs MPSSE on both channels: the sensors' SPI bus on A, the gate
 // pulses, the strobe and the programming enable on B. Of FTDI's two-channel
-// chips only the FT2232H has that; an FT2232C/D, with the same USB id, takes
-// the request for MPSSE on B without a word and does nothing with it, so the
-// board would look connected with B dead. libftdi1 tells the chips apart by
-// the device's bcdDevice.
-struct FtdiChip {
-    ftdi_chip_type type;
-    const char*    name;
-    const char*    lack;   // what keeps it from driving the board
-};
-
-constexpr FtdiChip kOtherChips[] = {
-    {TYPE_AM, "an FT8U232AM", "has no MPSSE engine"},
-    {TYPE_BM, "an FT232BM or FT245BM", "has no MPSSE engine"},
-    {TYPE_2232C, "an FT2232C/D", "has an MPSSE engine on channel A only"},
-    {TYPE_R, "an FT232R or FT245R", "has no MPSSE engine"},
-    {TYPE_4232H, "an FT4232H", "has four channels, not the board's two"},
-    {TYPE_232H, "an FT232H", "has a single channel"},
-    {TYPE_230X, "an FT-X series chip", "has no MPSSE engine"},
-};
-
-void ReportWrongChip(const std::string& what, ftdi_chip_type type)
+// chips only the FT2232H has that; an FT2232C/D, with the same USB id, would
+// take the request for MPSSE on B without a word and do nothing with it, so
+// the board would look connected with B dead.
+void ReportNotTheBoard(const std::string& what, const FtdiIds& ids, size_t chipsFound)
 {
-    const FtdiChip* kind = std::find_if(std::begin(kOtherChips), std::end(kOtherChips),
-                                        [type](const FtdiChip& k) { return k.type == type; });
-    const std::string chip = kind != std::end(kOtherChips)
-        ? std::string(kind->name) + ", which " + kind->lack
-        : "of a kind libftdi1 does not know (type " + std::to_string(type) + ")";
     std::fprintf(stderr,
-                 "korva: %s failed: the chip is %s; this board needs an FT2232H (MPSSE on channel B too, "
-                 "for the gate pulses, strobe and programming enable)\n",
-                 what.c_str(), chip.c_str());
+                 "korva: %s refused, nothing opened: the chip is %s; %zu FTDI chip%s found, and the board needs "
+                 "both channels of one FT2232H (0403:6010, bcdDevice 7.00)\n",
+                 what.c_str(), DescribeChip(ids).c_str(), chipsFound, chipsFound == 1 ? "" : "s");
 }
+
+// libftdi1 detaches the kernel's serial driver from the channel before it
+// claims it, and leaves it detached when a later step of the open fails. A
+// handle of our own on the device sees whether the driver was bound before the
+// open and is gone after it, and binds it again.
+class SerialDriverGuard {
+public:
+    SerialDriverGuard(libusb_context* usb, const BusChip& chip, int interface)
+        : m_interface(interface)
+    {
+        libusb_device** list = nullptr;
+        const ssize_t count = libusb_get_device_list(usb, &list);
+        for (ssize_t i = 0; i < count; ++i) {
+            if (libusb_get_bus_number(list[i]) == chip.bus && libusb_get_device_address(list[i]) == chip.address) {
+                if (libusb_open(list[i], &m_handle) != 0)
+                    m_handle = nullptr;
+                break;
+            }
+        }
+        if (count >= 0)
+            libusb_free_device_list(list, 1);
+        m_bound = m_handle != nullptr && libusb_kernel_driver_active(m_handle, interface) == 1;
+    }
+
+    ~SerialDriverGuard()
+    {
+        if (m_handle != nullptr)
+            libusb_close(m_handle);
+    }
+
+    SerialDriverGuard(const SerialDriverGuard&) = delete;
+    SerialDriverGuard& operator=(const SerialDriverGuard&) = delete;
+
+    void RebindAfterFailedOpen()
+    {
+        if (m_bound && libusb_kernel_driver_active(m_handle, m_interface) == 0)
+            libusb_attach_kernel_driver(m_handle, m_interface);
+    }
+
+private:
+    libusb_device_handle* m_handle = nullptr;
+    int                   m_interface = 0;
+    bool                  m_bound = false;
+};
 
 class LibFtdi final : public Backend {
 public:
@@ -144,33 +196,33 @@ public:
         if (deviceNumber < 0 || deviceNumber >= static_cast<int>(m_locations.size()))
             return FT_DEVICE_NOT_FOUND;
         const Location& where = m_locations[deviceNumber];
+        const BusChip& chip = m_chips[where.chip];
+        const std::string what = "opening device " + std::to_string(deviceNumber) + " (USB bus "
+            + std::to_string(chip.bus) + " device " + std::to_string(chip.address) + " interface "
+            + static_cast<char>('A' + where.interface) + ")";
+        if (!IsBoardChip(chip.ids)) {
+            ReportNotTheBoard(what, chip.ids, m_chips.size());
+            return FT_NOT_SUPPORTED;
+        }
         ftdi_context* ctx = ftdi_new();
         if (ctx == nullptr) {
             std::fprintf(stderr, "korva: opening device %d failed: libftdi1 could not start libusb\n",
                          deviceNumber);
             return FT_INSUFFICIENT_RESOURCES;
         }
-        const std::string what = "opening device " + std::to_string(deviceNumber) + " (USB bus "
-            + std::to_string(where.bus) + " device " + std::to_string(where.address) + " interface "
-            + static_cast<char>('A' + where.interface) + ")";
         int rc = ftdi_set_interface(ctx, kInterfaceOf[where.interface]);
         if (rc < 0) {
             ReportFailure(what.c_str(), ctx, rc);
             ftdi_free(ctx);
             return FT_OTHER_ERROR;
         }
-        rc = ftdi_usb_open_bus_addr(ctx, where.bus, where.address);
+        SerialDriverGuard serialDriver(ctx->usb_ctx, chip, where.interface);
+        rc = ftdi_usb_open_bus_addr(ctx, chip.bus, chip.address);
         if (rc < 0) {
+            serialDriver.RebindAfterFailedOpen();
             ReportFailure(what.c_str(), ctx, rc);
             ftdi_free(ctx);
             return rc == -3 ? FT_DEVICE_NOT_FOUND : FT_DEVICE_NOT_OPENED;
-        }
-        // libftdi1 learns the chip's type while opening it.
-        if (ctx->type != TYPE_2232H) {
-            ReportWrongChip(what, ctx->type);
-            ftdi_usb_close(ctx);
-            ftdi_free(ctx);
-            return FT_NOT_SUPPORTED;
         }
         auto* device = new Device;
         device->ctx = ctx;
@@ -291,6 +343,7 @@ public:
 private:
     FT_STATUS Enumerate()
     {
+        m_chips.clear();
         m_locations.clear();
         ftdi_context* ctx = ftdi_new();
         if (ctx == nullptr) {
@@ -302,11 +355,9 @@ private:
         if (found < 0)
             ReportFailure("counting the FTDI devices", ctx, found);
         for (ftdi_device_list* node = found > 0 ? list : nullptr; node != nullptr; node = node->next) {
-            const uint8_t bus = libusb_get_bus_number(node->dev);
-            const uint8_t address = libusb_get_device_address(node->dev);
-            const int interfaces = InterfaceCount(node->dev);
-            for (int i = 0; i < interfaces; ++i)
-                m_locations.push_back(Location{bus, address, i});
+            m_chips.push_back(ChipOf(node->dev));
+            for (int i = 0; i < m_chips.back().ids.interfaces; ++i)
+                m_locations.push_back(Location{m_chips.size() - 1, i});
         }
         ftdi_list_free(&list);
         ftdi_free(ctx);
@@ -320,6 +371,7 @@ private:
     }
 
     std::set<Device*>     m_devices;
+    std::vector<BusChip>  m_chips;
     std::vector<Location> m_locations;
 };
 

@@ -315,6 +315,8 @@ public:
     bool Unplugged() const { return m_unplugged; }
     void FailTransfer(long after) { m_failAfter = std::max(after, 0L); }
     void ShortenNextRead(long keep) { m_shortRead = std::max(keep, 0L); }
+    void Note(const std::string& line) { Trace(line); }
+
     void SetTraceObserver(std::function<void(const std::string&)> observer)
     {
         m_traceObserver = std::move(observer);
@@ -879,6 +881,8 @@ double BufferRoomAtMs(int channel, size_t capacity) { return TheBoard().BufferRo
 double HostNowMs() { return TheBoard().HostNow() * 1000.0; }
 
 void PassTime(double ms) { TheBoard().PassTime(ms); }
+
+void TraceUsb(const std::string& line) { TheBoard().Note(line); }
 
 } // namespace sim
 

@@ -194,4 +194,9 @@ double HostNowMs();
 // follows the wall clock stays this much ahead of it from now on.
 void   PassTime(double ms);
 
+// A trace line for what the USB side does that no D2XX call stands for: the
+// kernel's serial driver detached or attached, a baud rate set, any call on a
+// chip with nothing behind it.
+void   TraceUsb(const std::string& line);
+
 } // namespace sim

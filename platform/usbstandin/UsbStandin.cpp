@@ -15,19 +15,35 @@
 //     0xFA and the opcode, as any bad command. Its one MPSSE engine is on
 //     channel A: channel B takes the request for MPSSE mode and stays a serial
 //     port, whose characters reach nothing on the board (see SimMpsse.cpp).
-//     KORVA refuses this chip when it opens it.
+//     KORVA refuses this chip without opening it.
+//   Or a chip that cannot carry the board:
+//   - FT232R: the single-channel USB-serial chip of an instrument's cable,
+//     0403:6001, full speed, bcdDevice 0x0600, one interface, 64-byte packets.
+//     Nothing is behind it and no board is on the bus.
 //
 // The bus
 //   One bus of its own with KORVA_SIM_USB_CHIPS FTDI chips on it (default 1,
 //   at most 4): chip 0 is the board, wired to the simulated board; every
 //   further chip is one of the same variant with nothing behind it, there only
-//   so that a bus with more than the board on it can be tested.
+//   so that a bus with more than the board on it can be tested. With FT232R
+//   every chip is one with nothing behind it.
+//
+// The kernel's serial driver
+//   At plug-in the kernel's serial driver holds every interface, as ftdi_sio
+//   does on a lab PC; a claim fails while it does (LIBUSB_ERROR_BUSY). It can be
+//   detached and attached again (libusb_detach_kernel_driver and friends, and
+//   a handle's automatic detach); closing a handle gives up its claims but
+//   binds nothing. The trace shows each detach and attach ("A: detach",
+//   "A: attach").
 //
 // Interfaces and endpoints
 //   Interface 0 is channel A (bulk IN 0x81, bulk OUT 0x02), interface 1 is
 //   channel B (0x83, 0x04). Claiming an interface opens its channel on the board
 //   ("A: open"), releasing it closes it. Each bulk OUT transfer is one write
 //   ("A> .."). Each bulk IN transfer that carries data is one read ("A< ..").
+//   A chip with nothing behind it shows in the trace under its place on the
+//   bus: "chip 1 A: open", "chip 1 A: reset" and so on, so a test sees what a
+//   program did to a chip that is not the board.
 //
 // Time, as on the chip
 //   - A write goes into the chip's buffer and the engine takes it from there,
@@ -58,7 +74,9 @@
 //   control, baud rate, data characteristics, event and error characters,
 //   latency timer (set and get), bit mode, pin read and modem-status poll.
 //   Reset, latency and bit mode reach the board ("A: reset", "A: latency 16",
-//   "A: bitmode 00 00"); anything else a real chip does not know stalls.
+//   "A: bitmode 00 00"); the baud rate shows as "A: baudrate" with the request's
+//   value and index in hex; anything else a real chip does not know stalls, and
+//   so does a request a test names through korva_usb_standin_stall_request.
 //
 // A pulled cable (KORVA_SIM_UNPLUG_AFTER, as on the simulated board)
 //   Every call on a handle opened before it fails with LIBUSB_ERROR_NO_DEVICE, as
@@ -66,6 +84,7 @@
 //   cable being plugged in again: it finds the board, and a new open works.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -85,6 +104,7 @@ extern "C" double korva_usb_standin_latency_ms();
 extern "C" long korva_usb_standin_timer_waits();
 extern "C" double korva_usb_standin_write_wait_ms();
 extern "C" double korva_usb_standin_board_ms();
+extern "C" void korva_usb_standin_stall_request(int request);
 #pragma GCC visibility pop
 
 #include "platform/d2xx/Backend.h"
@@ -103,6 +123,7 @@ struct libusb_device {
 struct libusb_device_handle {
     libusb_device* dev = nullptr;
     int            generation = 0;
+    bool           autoDetach = false;   // claims detach the kernel's driver, releases attach it
     bool           claimed[2] = {false, false};
     FT_HANDLE      board[2] = {nullptr, nullptr};   // the channel opened on the simulated board
 };
@@ -110,17 +131,19 @@ struct libusb_device_handle {
 namespace {
 
 constexpr uint16_t kVendor = 0x0403;
-constexpr uint16_t kProduct = 0x6010;
 constexpr uint8_t  kBusNumber = 1;
 constexpr uint8_t  kFirstAddress = 2;
-constexpr int      kInterfaces = 2;
+constexpr int      kInterfaces = 2;   // at most, on any variant
 constexpr int      kMaxChips = 4;
 constexpr int      kStatusBytes = 2;
 constexpr uint8_t  kDefaultLatencyMs = 16;
 
 struct Variant {
     const char* name;
+    uint16_t    productId;     // idProduct
     uint16_t    revision;      // bcdDevice: libftdi1 reads the chip type from it
+    int         interfaces;    // one per channel
+    bool        board;         // chip 0 carries the simulated board
     int         packetSize;    // bulk wMaxPacketSize; libftdi1 strips status bytes by it
     size_t      writeBuffer;   // bytes from the host the chip holds before the engine takes them
     const char* product;
@@ -131,8 +154,9 @@ struct Variant {
 };
 
 constexpr Variant kVariants[] = {
-    {"FT2232H", 0x0700, 512, 4096, "Dual RS232-HS", true, {0x32, 0x60}},
-    {"FT2232D", 0x0500, 64, 384, "Dual RS232", false, {0x31, 0x60}},
+    {"FT2232H", 0x6010, 0x0700, 2, true, 512, 4096, "Dual RS232-HS", true, {0x32, 0x60}},
+    {"FT2232D", 0x6010, 0x0500, 2, true, 64, 384, "Dual RS232", false, {0x31, 0x60}},
+    {"FT232R", 0x6001, 0x0600, 1, false, 64, 256, "FT232R USB UART", false, {0x31, 0x60}},
 };
 constexpr uint8_t  kConfigurationValue = 1;
 
@@ -220,7 +244,7 @@ public:
     {
         std::vector<libusb_device*> found;
         for (int chip = 0; chip < m_chips; ++chip) {
-            if (chip == 0 && !BoardOnBus())
+            if (Wired(chip) && !BoardOnBus())
                 continue;
             auto* dev = new libusb_device;
             dev->chip = chip;
@@ -234,46 +258,98 @@ public:
 
     bool Alive(const libusb_device_handle* h) const
     {
-        if (h->dev->chip != 0)
+        if (!Wired(h->dev->chip))
             return true;
         return h->generation == m_generation && !sim::Unplugged();
     }
 
     bool Present(const libusb_device* dev) const
     {
-        return dev->chip != 0 || (dev->generation == m_generation && !sim::Unplugged());
+        return !Wired(dev->chip) || (dev->generation == m_generation && !sim::Unplugged());
     }
 
     int Claim(libusb_device_handle* h, int interface)
     {
-        if (interface < 0 || interface >= kInterfaces)
+        if (!HasInterface(interface))
             return LIBUSB_ERROR_NOT_FOUND;
         if (h->claimed[interface])
             return LIBUSB_SUCCESS;
         if (!Alive(h))
             return LIBUSB_ERROR_NO_DEVICE;
-        if (h->dev->chip == 0) {
+        const int chip = h->dev->chip;
+        if (m_serialDriver[chip][interface]) {
+            if (!h->autoDetach)
+                return LIBUSB_ERROR_BUSY;
+            MoveSerialDriver(h, interface, false);
+        }
+        if (Wired(chip)) {
             const FT_STATUS status = Board().Open(interface, &h->board[interface]);
             if (status == FT_DEVICE_NOT_OPENED)
                 return LIBUSB_ERROR_BUSY;
             if (status != FT_OK)
                 return LIBUSB_ERROR_NO_DEVICE;
+        } else {
+            if (m_claimedBy[chip][interface] != nullptr)
+                return LIBUSB_ERROR_BUSY;
+            sim::TraceUsb(Name(h, interface) + ": open");
         }
         h->claimed[interface] = true;
+        m_claimedBy[chip][interface] = h;
         return LIBUSB_SUCCESS;
     }
 
-    int Release(libusb_device_handle* h, int interface)
+    // A handle's release, or its close (which binds no driver again).
+    int Release(libusb_device_handle* h, int interface, bool closing)
     {
-        if (interface < 0 || interface >= kInterfaces || !h->claimed[interface])
+        if (!HasInterface(interface) || !h->claimed[interface])
             return LIBUSB_ERROR_NOT_FOUND;
         h->claimed[interface] = false;
-        if (h->board[interface] == nullptr)
-            return Alive(h) ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
-        const FT_STATUS status = Board().Close(h->board[interface]);
-        h->board[interface] = nullptr;
-        return status == FT_OK ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
+        if (m_claimedBy[h->dev->chip][interface] == h)
+            m_claimedBy[h->dev->chip][interface] = nullptr;
+        int rc = LIBUSB_SUCCESS;
+        if (!Wired(h->dev->chip)) {
+            sim::TraceUsb(Name(h, interface) + ": close");
+        } else if (h->board[interface] == nullptr) {
+            rc = Alive(h) ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
+        } else {
+            const FT_STATUS status = Board().Close(h->board[interface]);
+            h->board[interface] = nullptr;
+            rc = status == FT_OK ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE;
+        }
+        if (h->autoDetach && !closing)
+            MoveSerialDriver(h, interface, true);
+        return rc;
     }
+
+    // --- The kernel's serial driver
+
+    int SerialDriverActive(const libusb_device_handle* h, int interface) const
+    {
+        if (!Alive(h))
+            return LIBUSB_ERROR_NO_DEVICE;
+        if (!HasInterface(interface))
+            return LIBUSB_ERROR_NOT_FOUND;
+        return m_serialDriver[h->dev->chip][interface] ? 1 : 0;
+    }
+
+    // Takes the kernel's serial driver off an interface, or binds it again.
+    int MoveSerialDriver(const libusb_device_handle* h, int interface, bool attach)
+    {
+        if (!Alive(h))
+            return LIBUSB_ERROR_NO_DEVICE;
+        if (!HasInterface(interface))
+            return LIBUSB_ERROR_INVALID_PARAM;
+        bool& bound = m_serialDriver[h->dev->chip][interface];
+        if (!attach && !bound)
+            return LIBUSB_ERROR_NOT_FOUND;
+        if (attach && (bound || m_claimedBy[h->dev->chip][interface] != nullptr))
+            return LIBUSB_ERROR_BUSY;
+        bound = attach;
+        sim::TraceUsb(Name(h, interface) + (attach ? ": attach" : ": detach"));
+        return LIBUSB_SUCCESS;
+    }
+
+    void StallRequest(int request) { m_stalledRequest = request; }
 
     // --- Control transfers
 
@@ -282,14 +358,20 @@ public:
     {
         if (!Alive(h))
             return LIBUSB_ERROR_NO_DEVICE;
-        if (type != kVendorOut && type != kVendorIn)
+        if ((type != kVendorOut && type != kVendorIn) || request == m_stalledRequest)
             return LIBUSB_ERROR_PIPE;
         // The low byte of wIndex names the port: 1 = A, 2 = B (0 means A too).
         const int port = (index & 0xFF) <= 1 ? 0 : (index & 0xFF) - 1;
-        if (port >= kInterfaces)
+        if (!HasInterface(port))
             return LIBUSB_ERROR_PIPE;
         ChannelState& channel = m_channels[h->dev->chip][port];
-        FT_HANDLE board = h->dev->chip == 0 ? h->board[port] : nullptr;
+        const bool wired = Wired(h->dev->chip);
+        FT_HANDLE board = wired ? h->board[port] : nullptr;
+        // A chip with nothing behind it has no board to trace the calls.
+        const auto traceUnwired = [&](const std::string& call) {
+            if (!wired)
+                sim::TraceUsb(Name(h, port) + ": " + call);
+        };
 
         if (type == kVendorIn) {
             switch (request) {
@@ -298,7 +380,7 @@ public:
             case kReqGetLatency:
                 return Answer(data, length, &channel.latencyMs, 1);
             case kReqReadPins: {
-                const uint8_t pins = h->dev->chip == 0 ? sim::PinState(port).lowValue : 0xFF;
+                const uint8_t pins = wired ? sim::PinState(port).lowValue : 0xFF;
                 return Answer(data, length, &pins, 1);
             }
             default:
@@ -308,8 +390,10 @@ public:
 
         switch (request) {
         case kReqReset:
-            if (value == kResetSio)
+            if (value == kResetSio) {
+                traceUnwired("reset");
                 return Status(board == nullptr ? FT_OK : Board().ResetDevice(board));
+            }
             if (value == kFlushToChip) {
                 if (board != nullptr)
                     sim::DropUnsent(port);
@@ -323,14 +407,20 @@ public:
             return LIBUSB_ERROR_PIPE;
         case kReqSetLatency:
             channel.latencyMs = static_cast<uint8_t>(value & 0xFF);
+            traceUnwired("latency " + std::to_string(channel.latencyMs));
             return Status(board == nullptr ? FT_OK : Board().SetLatencyTimer(board, channel.latencyMs));
         case kReqSetBitMode:
+            traceUnwired("bitmode " + Hex(value & 0xFF) + " " + Hex(value >> 8));
             return Status(board == nullptr ? FT_OK
                                            : Board().SetBitMode(board, static_cast<UCHAR>(value & 0xFF),
                                                                 static_cast<UCHAR>(value >> 8)));
+        case kReqBaudRate:
+            // The chip's serial side: nothing on the board depends on it, but a
+            // program that sets it has taken the chip for a serial port.
+            sim::TraceUsb(Name(h, port) + ": baudrate " + Hex(value, 4) + " " + Hex(index, 4));
+            return LIBUSB_SUCCESS;
         case kReqModemCtrl:
         case kReqFlowCtrl:
-        case kReqBaudRate:
         case kReqData:
         case kReqEventChar:
         case kReqErrorChar:
@@ -349,7 +439,7 @@ public:
         *transferred = 0;
         if (length < 0 || (data == nullptr && length > 0))
             return LIBUSB_ERROR_INVALID_PARAM;
-        for (int port = 0; port < kInterfaces; ++port) {
+        for (int port = 0; port < m_variant.interfaces; ++port) {
             if (endpoint == kBulkOut[port])
                 return Out(h, port, data, length, transferred);
             if (endpoint == kBulkIn[port])
@@ -422,6 +512,25 @@ public:
 private:
     static d2xx::Backend& Board() { return d2xx::SimulatedBackend(); }
 
+    bool Wired(int chip) const { return chip == 0 && m_variant.board; }
+
+    bool HasInterface(int interface) const { return interface >= 0 && interface < m_variant.interfaces; }
+
+    // How the trace names a channel: the board's as the board does, another
+    // chip's with its place on the bus.
+    std::string Name(const libusb_device_handle* h, int port) const
+    {
+        const std::string channel(1, static_cast<char>('A' + port));
+        return Wired(h->dev->chip) ? channel : "chip " + std::to_string(h->dev->chip) + " " + channel;
+    }
+
+    static std::string Hex(unsigned value, int digits = 2)
+    {
+        char text[8];
+        std::snprintf(text, sizeof text, "%0*X", digits, value);
+        return text;
+    }
+
     static int Status(FT_STATUS status) { return status == FT_OK ? LIBUSB_SUCCESS : LIBUSB_ERROR_NO_DEVICE; }
 
     static int Answer(unsigned char* data, uint16_t length, const uint8_t* bytes, uint16_t count)
@@ -455,6 +564,10 @@ private:
             ++m_generation;
             for (ChannelState& channel : m_channels[0])
                 channel = ChannelState{};
+            for (int i = 0; i < kInterfaces; ++i) {
+                m_serialDriver[0][i] = true;   // the kernel binds its driver to the new device
+                m_claimedBy[0][i] = nullptr;
+            }
         }
         return devices > 0;
     }
@@ -463,7 +576,7 @@ private:
     {
         if (!h->claimed[port])
             return LIBUSB_ERROR_IO;
-        if (h->dev->chip != 0) {
+        if (!Wired(h->dev->chip)) {
             *transferred = length;   // nothing behind it takes the bytes anywhere
             return LIBUSB_SUCCESS;
         }
@@ -486,7 +599,7 @@ private:
     {
         if (!h->claimed[port])
             return LIBUSB_ERROR_IO;
-        const bool wired = h->dev->chip == 0;
+        const bool wired = Wired(h->dev->chip);
         if (wired && !Alive(h)) {
             // The board records the failed read as it does for a D2XX read.
             uint8_t none = 0;
@@ -587,6 +700,9 @@ private:
     long   m_timerWaits = 0;
     double m_writeWaitedMs = 0.0;
     ChannelState m_channels[kMaxChips][kInterfaces];
+    bool m_serialDriver[kMaxChips][kInterfaces] = {{true, true}, {true, true}, {true, true}, {true, true}};
+    const libusb_device_handle* m_claimedBy[kMaxChips][kInterfaces] = {};
+    int m_stalledRequest = -1;
     std::deque<libusb_transfer*> m_completed;
 };
 
@@ -605,7 +721,7 @@ void FillDeviceDescriptor(libusb_device_descriptor* desc, const Variant& variant
     desc->bDeviceClass = 0;
     desc->bMaxPacketSize0 = 8;
     desc->idVendor = kVendor;
-    desc->idProduct = kProduct;
+    desc->idProduct = variant.productId;
     desc->bcdDevice = variant.revision;
     desc->iManufacturer = kManufacturerString;
     desc->iProduct = kProductString;
@@ -619,14 +735,14 @@ ConfigHolder* NewConfig(const Variant& variant)
     libusb_config_descriptor& config = holder->config;
     config.bLength = LIBUSB_DT_CONFIG_SIZE;
     config.bDescriptorType = LIBUSB_DT_CONFIG;
-    config.wTotalLength = LIBUSB_DT_CONFIG_SIZE
-        + kInterfaces * (LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE);
-    config.bNumInterfaces = kInterfaces;
+    config.wTotalLength = static_cast<uint16_t>(LIBUSB_DT_CONFIG_SIZE
+        + variant.interfaces * (LIBUSB_DT_INTERFACE_SIZE + 2 * LIBUSB_DT_ENDPOINT_SIZE));
+    config.bNumInterfaces = static_cast<uint8_t>(variant.interfaces);
     config.bConfigurationValue = kConfigurationValue;
     config.bmAttributes = 0x80;   // bus powered
     config.MaxPower = 45;         // 90 mA in 2 mA units
     config.interface = holder->interfaces;
-    for (int i = 0; i < kInterfaces; ++i) {
+    for (int i = 0; i < variant.interfaces; ++i) {
         libusb_interface_descriptor& setting = holder->settings[i];
         setting.bLength = LIBUSB_DT_INTERFACE_SIZE;
         setting.bDescriptorType = LIBUSB_DT_INTERFACE;
@@ -765,7 +881,7 @@ void LIBUSB_CALL libusb_close(libusb_device_handle* dev_handle)
     // Closing gives up the interfaces, as closing the device file does.
     for (int i = 0; i < kInterfaces; ++i)
         if (dev_handle->claimed[i])
-            TheBus().Release(dev_handle, i);
+            TheBus().Release(dev_handle, i, true);
     libusb_unref_device(dev_handle->dev);
     delete dev_handle;
 }
@@ -787,15 +903,28 @@ int LIBUSB_CALL libusb_set_configuration(libusb_device_handle* dev_handle, int c
     return configuration == kConfigurationValue ? LIBUSB_SUCCESS : LIBUSB_ERROR_NOT_FOUND;
 }
 
-int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* dev_handle, int)
+int LIBUSB_CALL libusb_kernel_driver_active(libusb_device_handle* dev_handle, int interface_number)
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
-    // No kernel driver sits on a bus of our own.
-    return TheBus().Alive(dev_handle) ? LIBUSB_ERROR_NOT_FOUND : LIBUSB_ERROR_NO_DEVICE;
+    return TheBus().SerialDriverActive(dev_handle, interface_number);
 }
 
-int LIBUSB_CALL libusb_set_auto_detach_kernel_driver(libusb_device_handle*, int)
+int LIBUSB_CALL libusb_detach_kernel_driver(libusb_device_handle* dev_handle, int interface_number)
 {
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return TheBus().MoveSerialDriver(dev_handle, interface_number, false);
+}
+
+int LIBUSB_CALL libusb_attach_kernel_driver(libusb_device_handle* dev_handle, int interface_number)
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    return TheBus().MoveSerialDriver(dev_handle, interface_number, true);
+}
+
+int LIBUSB_CALL libusb_set_auto_detach_kernel_driver(libusb_device_handle* dev_handle, int enable)
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    dev_handle->autoDetach = enable != 0;
     return LIBUSB_SUCCESS;
 }
 
@@ -808,7 +937,7 @@ int LIBUSB_CALL libusb_claim_interface(libusb_device_handle* dev_handle, int int
 int LIBUSB_CALL libusb_release_interface(libusb_device_handle* dev_handle, int interface_number)
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
-    return TheBus().Release(dev_handle, interface_number);
+    return TheBus().Release(dev_handle, interface_number, false);
 }
 
 int LIBUSB_CALL libusb_get_string_descriptor_ascii(libusb_device_handle* dev_handle, uint8_t desc_index,
@@ -942,6 +1071,14 @@ double korva_usb_standin_board_ms()
 {
     std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
     return sim::HostNowMs();
+}
+
+// Every chip on the bus stalls that vendor request (bRequest) from now on, as
+// one in a bad state does; -1 stalls none again.
+void korva_usb_standin_stall_request(int request)
+{
+    std::lock_guard<std::recursive_mutex> lock(TheBus().Lock());
+    TheBus().StallRequest(request);
 }
 
 } // extern "C"

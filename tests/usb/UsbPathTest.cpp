@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <libusb.h>
 #include <sstream>
 
@@ -278,10 +279,22 @@ TEST_F(UsbPathScenario, DISABLED_ChannelHeldElsewhere)
     FT_Close(held);
 }
 
-// The board's chip is not one the program can use (KORVA_SIM_USB_VARIANT says
-// which): every open finds it out and closes it again.
-TEST_F(UsbPathScenario, DISABLED_UnusableChip)
+// The bus holds no chip the program can use (KORVA_SIM_USB_VARIANT and
+// KORVA_SIM_USB_CHIPS say which): every open refuses it.
+TEST_F(UsbPathScenario, DISABLED_NotTheBoard)
 {
+    TwoFailedOpens();
+}
+
+// The board's chip stalls the baud rate, the last request of libftdi1's open,
+// made after the kernel's serial driver was detached.
+TEST_F(UsbPathScenario, DISABLED_ChipStallsTheBaudRate)
+{
+    constexpr int kBaudRateRequest = 0x03;
+    using Stall = void (*)(int);
+    auto stall = reinterpret_cast<Stall>(dlsym(RTLD_DEFAULT, "korva_usb_standin_stall_request"));
+    ASSERT_NE(stall, nullptr) << "the stand-in is not preloaded";
+    stall(kBaudRateRequest);
     TwoFailedOpens();
 }
 
@@ -319,7 +332,9 @@ protected:
             packetSize = config->interface[0].altsetting[0].endpoint[0].wMaxPacketSize;
             libusb_free_config_descriptor(config);
         }
-        if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_claim_interface(h, 0) == 0)
+        // As libftdi1 does, take the channel from the kernel's serial driver first.
+        if (count >= 1 && libusb_open(list[0], &h) == 0 && libusb_set_auto_detach_kernel_driver(h, 1) == 0
+            && libusb_claim_interface(h, 0) == 0)
             handles.push_back(h);
         else if (h != nullptr)
             libusb_close(h), h = nullptr;
@@ -508,14 +523,36 @@ TEST_P(UsbPathTickCost, TickWaitsForTheLatencyTimerOncePerSensorRead)
 
 INSTANTIATE_TEST_SUITE_P(BothChipKinds, UsbPathTickCost, ::testing::Values("KRV-21A", "KRV-31A"), ChipName);
 
+namespace {
+
+std::vector<std::string> OutputLines(const ChildRun& run)
+{
+    std::vector<std::string> lines;
+    std::istringstream text(run.output);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+long Count(const std::vector<std::string>& trace, const std::string& line)
+{
+    return std::count(trace.begin(), trace.end(), line);
+}
+
+} // namespace
+
 // Why an open failed reaches the standard error output, once for each open that
 // failed (start-up and Reconnect), and never from a tick; the board stays
 // disconnected, channel B is never opened and nothing reaches either channel.
+// A chip that is not the board is refused from its descriptors alone: no
+// channel of any chip opened, no kernel driver detached, no reset and no baud
+// rate, so an instrument's USB-serial cable keeps its serial port.
 struct OpenFailureCase {
     const char* name;
     const char* scenario;
-    const char* variant;
-    const char* reason;   // in each line
+    Settings    bus;
+    const char* reason;    // in each line
+    bool        refused;   // nothing on the bus may be touched
 };
 
 void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
@@ -525,37 +562,62 @@ class UsbPathOpenFailure : public ::testing::TestWithParam<OpenFailureCase> {};
 TEST_P(UsbPathOpenFailure, TellsWhyOnceEachTimeAndDrivesNothing)
 {
     const OpenFailureCase& c = GetParam();
-    const ChildRun run = RunScenario(Scenario(c.scenario), Path::Usb, {{"KORVA_SIM_USB_VARIANT", c.variant}});
+    const ChildRun run = RunScenario(Scenario(c.scenario), Path::Usb, c.bus);
     ExpectFinished(run, c.name);
-    std::vector<std::string> output;
-    std::istringstream text(run.output);
-    for (std::string line; std::getline(text, line);)
-        output.push_back(line);
-    const std::vector<std::string> reported = LinesWith(output, "korva:");
+    const std::vector<std::string> reported = LinesWith(OutputLines(run), "korva:");
     EXPECT_EQ(reported.size(), 2u) << "start-up and Reconnect\n" << run.output;
     for (const std::string& line : reported) {
         EXPECT_EQ(line.rfind("korva: opening device 0 (", 0), 0u) << line;
         EXPECT_NE(line.find(c.reason), std::string::npos) << line;
     }
 
-    const auto exactly = [&](const char* call) {
-        return std::count(run.trace.begin(), run.trace.end(), std::string(call));
-    };
-    EXPECT_EQ(exactly("A: open"), exactly("A: close")) << "A left open" << Joined(run.trace, kTraceLineWidth);
+    EXPECT_EQ(Count(run.trace, "A: open"), Count(run.trace, "A: close")) << "A left open"
+                                                                         << Joined(run.trace, kTraceLineWidth);
     EXPECT_TRUE(LinesWith(run.trace, "B: open").empty()) << Joined(run.trace, kTraceLineWidth);
     EXPECT_TRUE(LinesWith(run.trace, ": bitmode").empty()) << Joined(run.trace, kTraceLineWidth);
     EXPECT_TRUE(TransferLines(run.trace).empty()) << Joined(run.trace, kTraceLineWidth);
+    if (c.refused) {
+        for (const char* call : {": open", ": detach", ": reset", ": baudrate", ": attach", ": close"})
+            EXPECT_TRUE(LinesWith(run.trace, call).empty()) << call << Joined(run.trace, kTraceLineWidth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Causes, UsbPathOpenFailure,
-    ::testing::Values(OpenFailureCase{"ChannelHeldElsewhere", "ChannelHeldElsewhere", "FT2232H",
-                                      "failed: unable to claim usb device"},
-                      // Opened, found out and closed again: its channel B has no MPSSE engine.
-                      OpenFailureCase{"Ft2232d", "UnusableChip", "FT2232D",
-                                      "failed: the chip is an FT2232C/D, which has an MPSSE engine on channel A "
-                                      "only; this board needs an FT2232H"}),
+    ::testing::Values(OpenFailureCase{"ChannelHeldElsewhere", "ChannelHeldElsewhere", {},
+                                      "failed: unable to claim usb device", false},
+                      // Its channel B has no MPSSE engine.
+                      OpenFailureCase{"Ft2232d", "NotTheBoard", {{"KORVA_SIM_USB_VARIANT", "FT2232D"}},
+                                      "refused, nothing opened: the chip is an FT2232C/D (0403:6010, bcdDevice "
+                                      "5.00, 2 interfaces), which has an MPSSE engine on channel A only; 1 FTDI "
+                                      "chip found, and the board needs both channels of one FT2232H",
+                                      true},
+                      // Two instruments' cables: two devices, as many as the board's channels.
+                      OpenFailureCase{"TwoSerialChips", "NotTheBoard",
+                                      {{"KORVA_SIM_USB_VARIANT", "FT232R"}, {"KORVA_SIM_USB_CHIPS", "2"}},
+                                      "refused, nothing opened: the chip is an FT232R or FT245R (0403:6001, "
+                                      "bcdDevice 6.00, 1 interface), which has no MPSSE engine; 2 FTDI chips found",
+                                      true}),
     [](const ::testing::TestParamInfo<OpenFailureCase>& info) { return std::string(info.param.name); });
+
+// An open of the board's chip that fails after libftdi1 detached the kernel's
+// serial driver binds it again, each time: the channel is left as it was found.
+TEST(UsbPath, FailedOpenGivesTheChannelBackToTheSerialDriver)
+{
+    const ChildRun run = RunScenario(Scenario("ChipStallsTheBaudRate"), Path::Usb, {});
+    ExpectFinished(run, "the stalled baud rate");
+    const std::vector<std::string> reported = LinesWith(OutputLines(run), "korva:");
+    EXPECT_EQ(reported.size(), 2u) << run.output;
+    for (const std::string& line : reported)
+        EXPECT_NE(line.find("failed: set baudrate failed"), std::string::npos) << line;
+
+    const std::vector<std::string> channelA = LinesWith(run.trace, "A: ");
+    EXPECT_EQ(Count(channelA, "A: detach"), 2) << Joined(channelA);
+    EXPECT_EQ(Count(channelA, "A: attach"), 2) << Joined(channelA);
+    ASSERT_FALSE(channelA.empty());
+    EXPECT_EQ(channelA.back(), "A: attach") << "the driver is bound at the end" << Joined(channelA);
+    EXPECT_TRUE(LinesWith(run.trace, "B: ").empty()) << Joined(run.trace, kTraceLineWidth);
+}
 
 class UsbPathCable : public ::testing::TestWithParam<Path> {};
 
