@@ -9,6 +9,7 @@
 #include <wx/scrolwin.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #ifdef __WXGTK3__
@@ -16,6 +17,20 @@
 #endif
 
 namespace layout {
+
+namespace {
+
+// Once shown, GTK reports a one-line entry's best height taller than the one
+// it had when it was made (39 rather than 27 px here), from nothing it shows;
+// measured again, the entry would grow and its window with it.
+bool IsEntry(wxWindow* control)
+{
+    if (auto* text = dynamic_cast<wxTextCtrl*>(control))
+        return !text->IsMultiLine();
+    return dynamic_cast<wxSpinCtrl*>(control) != nullptr;
+}
+
+} // namespace
 
 wxSize ContentSize(wxWindow* control)
 {
@@ -52,17 +67,14 @@ void FitControlsToContent(wxWindow* root)
     if (firstSize)
         root->InvalidateBestSize();
 
-    // Under GTK an entry reports a best height that grows with the height it has
-    // already been given; measured again, it would only grow taller each time.
-    // Its width is what matters, and that comes from its value.
-    const bool entry = dynamic_cast<wxTextCtrl*>(root) != nullptr;
+    const bool entry = IsEntry(root);
     const wxSize given = root->GetMinSize();
     if (given.x > 0 || given.y > 0) {
         const wxSize need = ContentSize(root);
         wxSize least = given;
         if (given.x > 0 && need.x > given.x)
             least.x = need.x;
-        if (given.y > 0 && need.y > given.y)
+        if (!entry && given.y > 0 && need.y > given.y)
             least.y = need.y;
         if (least != given) {
             root->SetMinSize(least);
@@ -76,8 +88,9 @@ void FitControlsToContent(wxWindow* root)
         }
     }
     // A direction without a given size follows the best size; it only has to be
-    // measured again, which invalidating the cache brings about.
-    if (!entry)
+    // measured again, which invalidating the cache brings about. Not for a text
+    // control: its best height only grows with the height it was given.
+    if (!dynamic_cast<wxTextCtrl*>(root))
         root->InvalidateBestSize();
 
     if (firstSize) {
@@ -88,6 +101,8 @@ void FitControlsToContent(wxWindow* root)
             size.IncTo(least);
             root->SetSize(size);
         }
+        if (entry)
+            root->SetMinSize(wxSize(root->GetMinSize().x, root->GetSize().y));
     }
 }
 

@@ -1,7 +1,8 @@
 // The sizes written into the layout functions were chosen for another toolkit's
 // metrics. A size given there is the least size of its control: where the toolkit
 // needs more to draw the control's whole content (label, value, spin arrows, the
-// longest choice), the control takes that. Nothing else of a layout changes.
+// longest choice), the control takes that. A one-line entry keeps the toolkit's
+// default height. Nothing else of a layout changes.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -17,7 +18,8 @@ wxSize ContentSize(wxWindow* control);
 // Raises the least size of every control below `root` (not crossing into other
 // top-level windows) to its content size, where that is larger. Sizes only grow,
 // so running it again once the toolkit has styled the windows is safe. A control
-// made by layout::New takes its first size here.
+// made by layout::New takes its first size here; a one-line entry keeps that
+// height.
 void FitControlsToContent(wxWindow* root);
 
 // After `control` got a new text: its least size is again what the rule above
