@@ -3,6 +3,8 @@
 #include "layouts/LayoutKit.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <optional>
 #include <wx/control.h>
 #include <wx/display.h>
@@ -10,6 +12,7 @@
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
+#include <wx/statbox.h>
 #include <wx/textctrl.h>
 
 #ifdef __WXGTK3__
@@ -28,6 +31,140 @@ bool IsEntry(wxWindow* control)
     if (auto* text = dynamic_cast<wxTextCtrl*>(control))
         return !text->IsMultiLine();
     return dynamic_cast<wxSpinCtrl*>(control) != nullptr;
+}
+
+void SetLeastSize(wxWindow* control, const wxSize& least)
+{
+    if (least == control->GetMinSize())
+        return;
+    control->SetMinSize(least);
+    // A page that no sizer has laid out yet still holds the control at its
+    // first size, and GTK would be handed that when the window shows.
+    wxSize size = control->GetSize();
+    if (size.x < least.x || size.y < least.y) {
+        size.IncTo(least);
+        control->SetSize(size);
+    }
+}
+
+void MeasureControls(wxWindow* root)
+{
+    // Children first: a notebook or any other container measures its content
+    // from the children's least sizes.
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsTopLevel())
+            MeasureControls(child);
+    }
+    if (root->IsTopLevel() || !dynamic_cast<wxControl*>(root))
+        return;
+
+    auto* unsized = dynamic_cast<AwaitsFirstSize*>(root);
+    const bool firstSize = unsized && unsized->TakeFirstSize();
+    if (firstSize)
+        root->InvalidateBestSize();
+
+    const bool entry = IsEntry(root);
+    const wxSize given = root->GetMinSize();
+    if (given.x > 0 || given.y > 0) {
+        const wxSize need = ContentSize(root);
+        wxSize least = given;
+        if (given.x > 0 && need.x > given.x)
+            least.x = need.x;
+        if (!entry && given.y > 0 && need.y > given.y)
+            least.y = need.y;
+        SetLeastSize(root, least);
+    }
+    // A direction without a given size follows the best size; it only has to be
+    // measured again, which invalidating the cache brings about. Not for a text
+    // control: its best height only grows with the height it was given.
+    if (!dynamic_cast<wxTextCtrl*>(root))
+        root->InvalidateBestSize();
+
+    if (firstSize) {
+        // What wx would have given it at creation, measured now that it is styled.
+        wxSize size = root->GetSize();
+        const wxSize least = root->GetEffectiveMinSize();
+        if (size.x < least.x || size.y < least.y) {
+            size.IncTo(least);
+            root->SetSize(size);
+        }
+        if (entry)
+            root->SetMinSize(wxSize(root->GetMinSize().x, root->GetSize().y));
+    }
+}
+
+// Of the controls one group box holds, those given one width take the widest
+// least width among them, so that its rows line up.
+void ShareGivenWidths(const std::vector<wxWindow*>& members)
+{
+    std::map<int, std::vector<wxWindow*>> byGivenWidth;
+    for (wxWindow* member : members) {
+        auto* made = dynamic_cast<AwaitsFirstSize*>(member);
+        if (made && made->GivenSize().x > 0)
+            byGivenWidth[made->GivenSize().x].push_back(member);
+    }
+    for (const auto& [given, sharers] : byGivenWidth) {
+        if (sharers.size() < 2)
+            continue;
+        int widest = 0;
+        for (wxWindow* sharer : sharers)
+            widest = std::max(widest, sharer->GetMinSize().x);
+        for (wxWindow* sharer : sharers) {
+            SetLeastSize(sharer, wxSize(widest, sharer->GetMinSize().y));
+            dynamic_cast<AwaitsFirstSize*>(sharer)->KeepWidthSharers(sharers);
+        }
+    }
+}
+
+// The group boxes in `sizer`; a control belongs to the innermost box around it.
+void ShareWidthsInGroups(wxSizer* sizer, std::vector<wxWindow*>* group)
+{
+    std::vector<wxWindow*> own;
+    const bool box = dynamic_cast<wxStaticBoxSizer*>(sizer) != nullptr;
+    if (box)
+        group = &own;
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (item->GetSizer())
+            ShareWidthsInGroups(item->GetSizer(), group);
+        else if (item->GetWindow() && group)
+            group->push_back(item->GetWindow());
+    }
+    if (box)
+        ShareGivenWidths(own);
+}
+
+void ForEachSizedWindow(wxWindow* root, const std::function<void(wxWindow*, wxSizer*)>& visit)
+{
+    if (wxSizer* sizer = root->GetSizer())
+        visit(root, sizer);
+    for (wxWindow* child : root->GetChildren()) {
+        if (!child->IsTopLevel())
+            ForEachSizedWindow(child, visit);
+    }
+}
+
+// The least size `control`'s own content asks for, by the rule of FollowContent.
+wxSize OwnLeastSize(wxWindow* control, const wxSize& given)
+{
+    const wxSize least = control->GetMinSize();
+    // The best size is the least size, or more where the content needs more;
+    // the content itself is measured only when the least size may shrink.
+    const wxSize best = control->GetBestSize();
+    std::optional<wxSize> content;
+    wxSize want = least;
+    for (int wxSize::*axis : {&wxSize::x, &wxSize::y}) {
+        if (given.*axis <= 0)
+            continue;   // this direction follows the best size by itself
+        if (best.*axis > least.*axis) {
+            want.*axis = best.*axis;
+        } else if (least.*axis > given.*axis) {
+            // What an earlier text needed beyond the given size is given back.
+            if (!content)
+                content = ContentSize(control);
+            want.*axis = std::max(given.*axis, (*content).*axis);
+        }
+    }
+    return want;
 }
 
 } // namespace
@@ -53,57 +190,8 @@ wxSize ContentSize(wxWindow* control)
 
 void FitControlsToContent(wxWindow* root)
 {
-    // Children first: a notebook or any other container measures its content
-    // from the children's least sizes.
-    for (wxWindow* child : root->GetChildren()) {
-        if (!child->IsTopLevel())
-            FitControlsToContent(child);
-    }
-    if (root->IsTopLevel() || !dynamic_cast<wxControl*>(root))
-        return;
-
-    auto* unsized = dynamic_cast<AwaitsFirstSize*>(root);
-    const bool firstSize = unsized && unsized->TakeFirstSize();
-    if (firstSize)
-        root->InvalidateBestSize();
-
-    const bool entry = IsEntry(root);
-    const wxSize given = root->GetMinSize();
-    if (given.x > 0 || given.y > 0) {
-        const wxSize need = ContentSize(root);
-        wxSize least = given;
-        if (given.x > 0 && need.x > given.x)
-            least.x = need.x;
-        if (!entry && given.y > 0 && need.y > given.y)
-            least.y = need.y;
-        if (least != given) {
-            root->SetMinSize(least);
-            // A page that no sizer has laid out yet still holds the control at
-            // its first size, and GTK would be handed that when the window shows.
-            wxSize size = root->GetSize();
-            if (size.x < least.x || size.y < least.y) {
-                size.IncTo(least);
-                root->SetSize(size);
-            }
-        }
-    }
-    // A direction without a given size follows the best size; it only has to be
-    // measured again, which invalidating the cache brings about. Not for a text
-    // control: its best height only grows with the height it was given.
-    if (!dynamic_cast<wxTextCtrl*>(root))
-        root->InvalidateBestSize();
-
-    if (firstSize) {
-        // What wx would have given it at creation, measured now that it is styled.
-        wxSize size = root->GetSize();
-        const wxSize least = root->GetEffectiveMinSize();
-        if (size.x < least.x || size.y < least.y) {
-            size.IncTo(least);
-            root->SetSize(size);
-        }
-        if (entry)
-            root->SetMinSize(wxSize(root->GetMinSize().x, root->GetSize().y));
-    }
+    MeasureControls(root);
+    ForEachSizedWindow(root, [](wxWindow*, wxSizer* sizer) { ShareWidthsInGroups(sizer, nullptr); });
 }
 
 void FollowContent(wxWindow* control)
@@ -111,26 +199,21 @@ void FollowContent(wxWindow* control)
     auto* made = dynamic_cast<AwaitsFirstSize*>(control);
     if (!made)
         return;
-    const wxSize given = made->GivenSize();
-    const wxSize least = control->GetMinSize();
-    // The best size is the least size, or more where the content needs more;
-    // the content itself is measured only when the least size may shrink.
-    const wxSize best = control->GetBestSize();
-    std::optional<wxSize> content;
-    wxSize want = least;
-    for (int wxSize::*axis : {&wxSize::x, &wxSize::y}) {
-        if (given.*axis <= 0)
-            continue;   // this direction follows the best size by itself
-        if (best.*axis > least.*axis) {
-            want.*axis = best.*axis;
-        } else if (least.*axis > given.*axis) {
-            // What an earlier text needed beyond the given size is given back.
-            if (!content)
-                content = ContentSize(control);
-            want.*axis = std::max(given.*axis, (*content).*axis);
+    wxSize want = OwnLeastSize(control, made->GivenSize());
+    const std::vector<wxWindow*>& sharers = made->WidthSharers();
+    if (!sharers.empty() && want.x != control->GetMinSize().x) {
+        for (wxWindow* other : sharers) {
+            if (other != control)
+                want.x = std::max(want.x, OwnLeastSize(other, dynamic_cast<AwaitsFirstSize*>(other)->GivenSize()).x);
+        }
+        for (wxWindow* other : sharers) {
+            if (other != control && other->GetMinSize().x != want.x) {
+                other->SetMinSize(wxSize(want.x, other->GetMinSize().y));
+                other->InvalidateBestSize();
+            }
         }
     }
-    if (want != least) {
+    if (want != control->GetMinSize()) {
         control->SetMinSize(want);
         control->InvalidateBestSize();
     }

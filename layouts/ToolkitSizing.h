@@ -1,8 +1,9 @@
 // The sizes written into the layout functions were chosen for another toolkit's
 // metrics. A size given there is the least size of its control: where the toolkit
 // needs more to draw the control's whole content (label, value, spin arrows, the
-// longest choice), the control takes that. A one-line entry keeps the toolkit's
-// default height. Nothing else of a layout changes.
+// longest choice), the control takes that. Controls a group box holds that were
+// given one width keep one width, the widest any of them needs. A one-line entry
+// keeps the toolkit's default height. Nothing else of a layout changes.
 #pragma once
 
 #include <wx/gdicmn.h>
@@ -16,16 +17,18 @@ namespace layout {
 wxSize ContentSize(wxWindow* control);
 
 // Raises the least size of every control below `root` (not crossing into other
-// top-level windows) to its content size, where that is larger. Sizes only grow,
-// so running it again once the toolkit has styled the windows is safe. A control
+// top-level windows) to its content size, where that is larger, and the width
+// of controls sharing a given width to the widest of them. Sizes only grow, so
+// running it again once the toolkit has styled the windows is safe. A control
 // made by layout::New takes its first size here; a one-line entry keeps that
 // height.
 void FitControlsToContent(wxWindow* root);
 
 // After `control` got a new text: its least size is again what the rule above
 // gives, for the new content, where its layout gave it a size (a control made
-// by layout::New); it may grow or shrink back down to the given size. Without a
-// given size the least size is the best size, which follows the text by itself.
+// by layout::New); it may grow or shrink back down to the given size, and the
+// controls sharing its width go with it. Without a given size the least size
+// is the best size, which follows the text by itself.
 void FollowContent(wxWindow* control);
 
 // The size hints of `sizer`, installed in `window`: its layout's size becomes

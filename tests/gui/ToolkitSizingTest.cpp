@@ -93,6 +93,52 @@ TEST_P(ToolkitFrameTest, EveryShownControlShowsItsWholeContentAndTheWindowFitsTh
     EXPECT_LE(size.y, kScreen.y);
 }
 
+// The layout gives each of these sets of controls in one group one width; the
+// toolkit needs more for some of their texts (the Apply config buttons would be
+// 120, 119, 112 and 100 px), and they keep one width, the widest need, so that
+// their rows and columns line up.
+TEST_P(ToolkitFrameTest, ControlsGivenOneWidthInAGroupShareTheWidestNeed)
+{
+    ShowFrame();
+    struct Set {
+        const char* what;
+        std::vector<int> ids;
+    };
+    const Set sets[] = {
+        {"Apply config buttons", {ID_AUTO_TARGET, ID_SET_TO_ZERO, ID_CHARGE_ALL, ID_FORCE_ALL}},
+        {"Plot windows check boxes", {ID_SHOW_PLOT1, ID_SHOW_PLOT2}},
+        {"Sensor 1 window combo boxes", {ID_WINDOW_MODE, ID_WINDOW_TIME}},
+        {"Sensor 2 window combo boxes", {ID_WINDOW_MODE + 1, ID_WINDOW_TIME + 1}},
+        {"Sensor 1 linear coefficients", {ID_LINEAR_A, ID_LINEAR_B}},
+        {"Sensor 2 linear coefficients", {ID_LINEAR_A + 1, ID_LINEAR_B + 1}},
+    };
+    wxNotebook* notebook = frame->GetNotebook();
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.what);
+        std::vector<wxControl*> controls;
+        for (int id : set.ids) {
+            controls.push_back(dynamic_cast<wxControl*>(frame->FindWindow(id)));
+            ASSERT_NE(controls.back(), nullptr) << id;
+        }
+        // Laid out on the page the notebook shows.
+        for (wxWindow* page = controls[0]->GetParent(); page->GetParent(); page = page->GetParent()) {
+            if (page->GetParent() == notebook) {
+                notebook->SetSelection(notebook->FindPage(page));
+                Settle();
+            }
+        }
+        std::vector<int> widths;
+        int widestNeed = 0;
+        for (wxControl* control : controls) {
+            widths.push_back(control->GetSize().x);
+            widestNeed = std::max({widestNeed, screen::Need(control).x,
+                                   dynamic_cast<layout::AwaitsFirstSize*>(control)->GivenSize().x});
+        }
+        EXPECT_EQ(widths, std::vector<int>(controls.size(), widths[0]));
+        EXPECT_GE(widths[0], widestNeed);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ToolkitFrameTest,
                          ::testing::Values(sim::ChipKind::KRV21A, sim::ChipKind::KRV31A), KindName);
 
