@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <wx/control.h>
 #include <wx/display.h>
 #include <wx/scrolwin.h>
@@ -167,6 +168,62 @@ wxSize OwnLeastSize(wxWindow* control, const wxSize& given)
     return want;
 }
 
+void CollectBreakableRows(wxSizer* sizer, std::vector<BreakableRow*>& rows)
+{
+    if (auto* row = dynamic_cast<BreakableRow*>(sizer))
+        rows.push_back(row);
+    for (wxSizerItem* item : sizer->GetChildren()) {
+        if (item->GetSizer())
+            CollectBreakableRows(item->GetSizer(), rows);
+    }
+}
+
+// The rows that may break do so where the layout is wider than `width` on one
+// line: each by as much as the layout is too wide.
+void BreakRowsToFit(wxSizer* sizer, int width)
+{
+    std::vector<BreakableRow*> rows;
+    CollectBreakableRows(sizer, rows);
+    if (rows.empty())
+        return;
+    for (BreakableRow* row : rows)
+        row->SetRoom(0);
+    const int excess = sizer->GetMinSize().x - width;
+    if (excess <= 0)
+        return;
+    for (BreakableRow* row : rows)
+        row->SetRoom(row->CalcMin().x - excess);
+}
+
+// The client size that the screen holds from where `window` stands.
+wxSize ScreenRoom(wxWindow* window)
+{
+    const int display = wxDisplay::GetFromWindow(window);
+    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    // Measured from the window's place, which may lie inside the area.
+    const wxPoint from(std::clamp(window->GetPosition().x, area.x, area.GetRight()),
+                       std::clamp(window->GetPosition().y, area.y, area.GetBottom()));
+    return window->WindowToClientSize(wxSize(area.GetRight() + 1 - from.x, area.GetBottom() + 1 - from.y));
+}
+
+// The client size that shows `layout` in `panel` whole, or as much of it as
+// `room` holds, with room for the scroll bars of what is cut.
+wxSize ClientSizeFor(wxWindow* panel, const wxSize& layout, const wxSize& room)
+{
+    const wxSize bars(std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, panel), 0),
+                      std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, panel), 0));
+    bool cutX = layout.x > room.x;
+    bool cutY = layout.y > room.y;
+    // The bar across one direction can cut the other one too.
+    if (cutX && !cutY)
+        cutY = layout.y + bars.y > room.y;
+    if (cutY && !cutX)
+        cutX = layout.x + bars.x > room.x;
+    wxSize client(layout.x + (cutY ? bars.x : 0), layout.y + (cutX ? bars.y : 0));
+    client.DecTo(room);
+    return client;
+}
+
 } // namespace
 
 wxSize ContentSize(wxWindow* control)
@@ -182,9 +239,18 @@ wxSize ContentSize(wxWindow* control)
     const wxSize given = control->GetMinSize();
     control->SetMinSize(wxDefaultSize);
     control->InvalidateBestSize();
-    const wxSize best = control->GetBestSize();
+    wxSize best = control->GetBestSize();
     control->SetMinSize(given);
     control->InvalidateBestSize();
+
+    auto* made = dynamic_cast<AwaitsFirstSize*>(control);
+    auto* labelled = dynamic_cast<wxControl*>(control);
+    if (made && labelled && !made->ReservedTexts().empty()) {
+        // Its texts differ in their width only.
+        const int around = best.x - labelled->GetTextExtent(labelled->GetLabelText()).x;
+        for (const wxString& text : made->ReservedTexts())
+            best.x = std::max(best.x, around + labelled->GetTextExtent(text).x);
+    }
     return best;
 }
 
@@ -219,6 +285,113 @@ void FollowContent(wxWindow* control)
     }
 }
 
+void MakeRoomInside(wxWindow* container)
+{
+    auto* made = dynamic_cast<AwaitsFirstSize*>(container);
+    if (!made)
+        return;
+    const wxSize given = made->GivenSize();
+    const wxSize best = container->GetBestSize();
+    wxSize least = container->GetMinSize();
+    if (given.x > 0)
+        least.x = std::max(least.x, best.x);
+    if (given.y > 0)
+        least.y = std::max(least.y, best.y);
+    if (least != container->GetMinSize())
+        container->SetMinSize(least);
+}
+
+void ReserveRoomFor(wxControl* control, std::vector<wxString> texts)
+{
+    auto* made = dynamic_cast<AwaitsFirstSize*>(control);
+    wxCHECK_RET(made, "only a control made by layout::New keeps the texts it will show");
+    made->KeepReservedTexts(std::move(texts));
+    // Unsized, it is measured with the texts when its layout gives it its first size.
+    if (made->Sized())
+        FollowContent(control);
+}
+
+wxSize BreakableRow::CalcMin()
+{
+    const wxSize oneLine = wxBoxSizer::CalcMin();
+    m_lines.clear();
+    std::vector<wxSizerItem*> items;
+    for (wxSizerItem* item : GetChildren()) {
+        if (item->IsShown())
+            items.push_back(item);
+    }
+    constexpr size_t kMostItems = 16;   // every way of breaking them is tried
+    if (m_room <= 0 || oneLine.x <= m_room || items.size() < 2 || items.size() > kMostItems)
+        return oneLine;
+
+    // The fewest lines that fit the room, of those the narrowest; where none
+    // fits, the narrowest of all.
+    std::optional<std::tuple<bool, size_t, int>> bestKey;
+    for (unsigned breaks = 1; breaks < (1u << (items.size() - 1)); ++breaks) {
+        std::vector<Line> lines(1);
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i > 0 && (breaks & (1u << (i - 1))))
+                lines.emplace_back();
+            lines.back().items.push_back(items[i]);
+        }
+        bool empty = false;
+        int widest = 0;
+        for (Line& line : lines) {
+            while (!line.items.empty() && line.items.front()->IsSpacer())
+                line.items.erase(line.items.begin());
+            while (!line.items.empty() && line.items.back()->IsSpacer())
+                line.items.pop_back();
+            empty = empty || line.items.empty();
+            for (wxSizerItem* item : line.items) {
+                const wxSize size = item->GetMinSizeWithBorder();
+                line.size.x += size.x;
+                line.size.y = std::max(line.size.y, size.y);
+            }
+            widest = std::max(widest, line.size.x);
+        }
+        if (empty)
+            continue;
+        const bool fits = widest <= m_room;
+        const auto key = fits ? std::make_tuple(false, lines.size(), widest)
+                              : std::make_tuple(true, static_cast<size_t>(widest), static_cast<int>(lines.size()));
+        if (!bestKey || key < *bestKey) {
+            bestKey = key;
+            m_lines = std::move(lines);
+        }
+    }
+    if (m_lines.empty())
+        return oneLine;
+    wxSize size;
+    for (const Line& line : m_lines) {
+        size.x = std::max(size.x, line.size.x);
+        size.y += line.size.y;
+    }
+    return size;
+}
+
+void BreakableRow::RepositionChildren(const wxSize& minSize)
+{
+    if (m_lines.empty()) {
+        wxBoxSizer::RepositionChildren(minSize);
+        return;
+    }
+    int y = m_position.y;
+    for (const Line& line : m_lines) {
+        int x = m_position.x + (m_size.x - line.size.x) / 2;
+        for (wxSizerItem* item : line.items) {
+            const wxSize size = item->GetMinSizeWithBorder();
+            int top = y;
+            if (item->GetFlag() & wxALIGN_CENTER_VERTICAL)
+                top += (line.size.y - size.y) / 2;
+            else if (item->GetFlag() & wxALIGN_BOTTOM)
+                top += line.size.y - size.y;
+            item->SetDimension(wxPoint(x, top), size);
+            x += size.x;
+        }
+        y += line.size.y;
+    }
+}
+
 void HoldLayout(wxWindow* window, wxSizer* sizer)
 {
     if (!dynamic_cast<wxScrollHelperBase*>(window)) {
@@ -243,29 +416,25 @@ void FitWindowToPanel(wxWindow* window, wxWindow* panel)
     wxSizer* sizer = panel->GetSizer();
     if (!sizer)
         return;
-    const int display = wxDisplay::GetFromWindow(window);
-    const wxRect area = wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-    // Measured from the window's place, which may lie inside the area.
-    const wxPoint from(std::clamp(window->GetPosition().x, area.x, area.GetRight()),
-                       std::clamp(window->GetPosition().y, area.y, area.GetBottom()));
-    const wxSize room = window->WindowToClientSize(
-        wxSize(area.GetRight() + 1 - from.x, area.GetBottom() + 1 - from.y));
-
-    const wxSize layout = sizer->GetMinSize();
-    const wxSize bars(std::max(wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, panel), 0),
-                      std::max(wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, panel), 0));
-    bool cutX = layout.x > room.x;
-    bool cutY = layout.y > room.y;
-    // The bar across one direction can cut the other one too.
-    if (cutX && !cutY)
-        cutY = layout.y + bars.y > room.y;
-    if (cutY && !cutX)
-        cutX = layout.x + bars.x > room.x;
-    wxSize client(layout.x + (cutY ? bars.x : 0), layout.y + (cutX ? bars.y : 0));
-    client.DecTo(room);
-    window->SetClientSize(client);
+    const wxSize room = ScreenRoom(window);
+    BreakRowsToFit(sizer, room.x);
+    if (dynamic_cast<wxScrollHelperBase*>(panel))
+        sizer->FitInside(panel);
+    window->SetClientSize(ClientSizeFor(panel, sizer->GetMinSize(), room));
     // The panel follows at once, also when the window kept its size.
     window->Layout();
+}
+
+void GrowWindowToPanel(wxWindow* window, wxWindow* panel)
+{
+    wxSizer* sizer = panel->GetSizer();
+    if (!sizer)
+        return;
+    const wxSize now = window->GetClientSize();
+    wxSize client = ClientSizeFor(panel, sizer->GetMinSize(), ScreenRoom(window));
+    client.IncTo(now);
+    if (client != now)
+        window->SetClientSize(client);
 }
 
 void RefitShownPanel(wxWindow* panel, wxWindow* window)
