@@ -7,6 +7,8 @@
 
 #include "frame/ControlUpdate.h"
 #include "frame/MainFrame.h"
+#include "layouts/ToolkitSizing.h"
+#include "production/Limits.h"
 
 bool SerialPairFails(int sensor, uint32_t serial0, uint32_t serial1)
 {
@@ -87,4 +89,19 @@ void cMainFrame::CheckConsistency()
     ShowStatus(GetSerialStatusLabel(), labels.serial);
     ShowStatus(GetReferenceStatusLabel(), labels.reference);
     ShowStatus(GetCounterStatusLabel(), labels.counters);
+}
+
+void cMainFrame::ReserveStatusRoom()
+{
+    // The reference warning names the limits of the kind detected, which a
+    // reconnection can change.
+    std::vector<wxString> reference = {kReferenceOkText, wxEmptyString};
+    for (uint8_t kind : {SENSOR_QLM, SENSOR_KRV21A, SENSOR_KRV31A, SENSOR_PX4410, SENSOR_UNKNOWN}) {
+        const sDefaultLimits limits = DefaultLimits(kind);
+        reference.push_back(ReferenceWarningText(limits.refLowHz, limits.refHighHz));
+    }
+    layout::ReserveRoomFor(GetSerialStatusLabel(), {kSerialOkText, kSerialWarningText});
+    layout::ReserveRoomFor(GetReferenceStatusLabel(), std::move(reference));
+    layout::ReserveRoomFor(GetCounterStatusLabel(), {kCountersOkText, kCountersWarningText});
+    layout::ReserveRoomFor(GetSpiStatusLabel(), {kSpiOkText, kSpiErrorText});
 }

@@ -13,6 +13,8 @@ constexpr char kReferenceWarningFormat[] =
     "Warning! some REFERENCE values out of limits!!! Min = %d, Max = %d";
 constexpr char kCountersOkText[] = "Counters inside limits";
 constexpr char kCountersWarningText[] = "Warning! some counters are overflown!!";
+constexpr char kSpiOkText[] = "SPI communication OK";
+constexpr char kSpiErrorText[] = "SPI has some errors";
 
 // A pair belongs together when sensor 0 carries an even number and sensor 1
 // the next one; `sensor` says from whose side the pair is judged.

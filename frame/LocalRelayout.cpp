@@ -1,5 +1,7 @@
 #include "frame/LocalRelayout.h"
 
+#include "layouts/ToolkitSizing.h"
+
 #include <vector>
 #include <wx/scrolwin.h>
 #include <wx/toplevel.h>
@@ -29,15 +31,19 @@ void KeepRelayoutsInside(wxWindow* panel)
 void RelayoutAround(wxWindow* control)
 {
     // A window not shown yet is measured and laid out whole when it shows.
-    const wxWindow* top = wxGetTopLevelParent(control);
+    wxWindow* top = wxGetTopLevelParent(control);
     if (!top || !top->IsShown())
         return;
+    std::vector<wxWindow*> windows;
+    for (wxWindow* w = control->GetParent(); w && !w->IsTopLevel(); w = w->GetParent()) {
+        // A container its layout gave a size (the notebook) needs what its
+        // content needs, as a control needs its text.
+        layout::MakeRoomInside(w);
+        windows.push_back(w);
+    }
     // Outermost first: a page can only take the size its notebook gets from
     // the panel above. Each window is laid out within the size it has now; one
     // whose size changes lays itself out again when the toolkit resizes it.
-    std::vector<wxWindow*> windows;
-    for (wxWindow* w = control->GetParent(); w && !w->IsTopLevel(); w = w->GetParent())
-        windows.push_back(w);
     for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
         if (!(*w)->GetSizer())
             continue;
@@ -45,4 +51,8 @@ void RelayoutAround(wxWindow* control)
             (*w)->FitInside();
         (*w)->Layout();
     }
+    // What the window no longer holds makes it grow, as far as the screen
+    // allows; the panel scrolls to the rest.
+    if (!windows.empty())
+        layout::GrowWindowToPanel(top, windows.back());
 }

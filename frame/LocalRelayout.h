@@ -12,8 +12,11 @@ class wxWindow;
 // Answered inside `panel`, the relayout redraws only what changed there.
 void KeepRelayoutsInside(wxWindow* panel);
 
-// A control whose new text needs another size than its old one gets it: the
-// sizers from the panel of the main window down to the control's own window
-// lay out again, so its siblings make room or take back what it gave up, and
-// the main panel scrolls over what then no longer fits its window.
+// A control whose new text needs another size than its old one gets it: every
+// window from it up to the main window makes room (the notebook included), the
+// sizers from the panel of the main window down to the control's own window lay
+// out again, so its siblings make room or take back what it gave up, the main
+// window grows as far as the screen allows, and the main panel scrolls over
+// what it still does not hold. Containers and the window do not shrink back:
+// a text that comes and goes leaves them in the shape they reached.
 void RelayoutAround(wxWindow* control);

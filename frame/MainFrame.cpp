@@ -54,6 +54,7 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
     panel->SetScrollRate(kScrollStep, kScrollStep);
     m_mainPanel = panel;
     CreateMainPanel(panel, true, true);
+    ReserveStatusRoom();
 
     // Secondary windows start hidden; three are filled right away, the plot
     // frames by CreatePlotWindows.

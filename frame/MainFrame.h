@@ -74,6 +74,9 @@ public:
     void DetectSensorType();
     void ListSocketsAndSerials();
     void CheckConsistency();
+    // Each status label takes the room of the longest text it shows from the
+    // start, so the centred status row stays where it is as warnings come and go.
+    void ReserveStatusRoom();
     void SetSensorDefaults();
     void ReadConfigControls();
     void RefreshSensorPanels();

@@ -2,6 +2,7 @@
 // traffic of every cycle.
 #include "frame/MainFrame.h"
 #include "frame/ControlUpdate.h"
+#include "frame/Consistency.h"
 
 #include <wx/utils.h>
 
@@ -16,7 +17,7 @@ const char kReadingLabel[] = "READING...";
 
 void ShowSpiStatus(wxStaticText* label, bool error)
 {
-    ShowLabel(label, error ? "SPI has some errors" : "SPI communication OK");
+    ShowLabel(label, error ? kSpiErrorText : kSpiOkText);
     ShowForeground(label, error ? *wxRED : *wxGREEN, false);
 }
 

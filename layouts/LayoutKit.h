@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <utility>
+#include <vector>
 #include <wx/combobox.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
@@ -37,7 +38,8 @@ inline wxFont Modern(int size, wxFontWeight weight = wxFONTWEIGHT_BOLD)
 // control made through New() answers no such query until FitControlsToContent
 // gives it its first size, measured once the layout has styled and placed it.
 // It also keeps the size its layout gave it, from which its least size follows
-// a new text (FollowContent).
+// a new text (FollowContent), the texts it will show besides its present one
+// (ReserveRoomFor), and the controls that share its given width.
 class AwaitsFirstSize {
 public:
     virtual ~AwaitsFirstSize() = default;
@@ -47,12 +49,21 @@ public:
     const wxSize& GivenSize() const { return m_given; }
     void KeepGivenSize(const wxSize& given) { m_given = given; }
 
-protected:
+    const std::vector<wxString>& ReservedTexts() const { return m_reserved; }
+    void KeepReservedTexts(std::vector<wxString> texts) { m_reserved = std::move(texts); }
+
+    // Itself among them; empty when it shares its width with no other control.
+    // They are its siblings, so they live exactly as long as it does.
+    const std::vector<wxWindow*>& WidthSharers() const { return m_sharers; }
+    void KeepWidthSharers(std::vector<wxWindow*> sharers) { m_sharers = std::move(sharers); }
+
     bool Sized() const { return m_sized; }
 
 private:
     bool m_sized = false;
     wxSize m_given = wxDefaultSize;
+    std::vector<wxString> m_reserved;
+    std::vector<wxWindow*> m_sharers;
 };
 
 template <class Control>

@@ -1,6 +1,7 @@
 #include "layouts/Ids.h"
 #include "layouts/LayoutKit.h"
 #include "layouts/Layouts.h"
+#include "layouts/ToolkitSizing.h"
 
 #include <wx/button.h>
 #include <wx/notebook.h>
@@ -79,7 +80,7 @@ wxSizer* MakeHeaderRow(wxWindow* parent)
 
 wxNotebook* MakeNotebook(wxWindow* parent)
 {
-    auto* notebook = new wxNotebook(parent, ID_NOTEBOOK, wxDefaultPosition, kNotebookSize, 0);
+    auto* notebook = layout::New<wxNotebook>(parent, ID_NOTEBOOK, wxDefaultPosition, kNotebookSize, 0);
     for (const PageEntry& page : kPages) {
         auto* panel = new wxPanel(notebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                   wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
@@ -103,7 +104,7 @@ wxSizer* MakeStatusRow(wxWindow* parent)
         {ID_SPI_STATUS_LABEL,       "SPI communication OK",          kStatusLabelSize},
     };
 
-    auto* statusRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* statusRow = new BreakableRow;
     for (size_t i = 0; i < WXSIZEOF(labels); ++i) {
         if (i > 0)
             statusRow->Add(kStatusSpacer, kStatusSpacer, 0);

@@ -180,11 +180,12 @@ TEST_F(MainPanelTest, CombosStartEmptyWithTheirChoices)
         int id;
         std::vector<wxString> choices;
         int width;
+        int sharesWidthWith = 0;   // given the same width in the same group
     };
     const Combo cases[] = {
         {ID_DISPLAY_COMBO,          {"ComboItem"},                                        100},
         {ID_CHARGE_MODE + 1,        {"Disabled", "Auto", "Bit control", "Pin control"},   85},
-        {ID_WINDOW_MODE,            {"Counter", "Gating"},                                65},
+        {ID_WINDOW_MODE,            {"Counter", "Gating"},                                65, ID_WINDOW_TIME},
         {ID_SENS + 1,               {"HSENS", "LSENS", "Unknown"},                        65},
         {ID_KRV21A_OUTPUT_MODE,     {"Recharge in process", "Measurent ready"},           120},
         {ID_COMPENSATION_MODE + 1,  {"Linear", "Lookup table"},                           160},
@@ -199,7 +200,10 @@ TEST_F(MainPanelTest, CombosStartEmptyWithTheirChoices)
         EXPECT_EQ(combo->GetSelection(), wxNOT_FOUND);
         EXPECT_EQ(combo->GetValue(), "");
         EXPECT_FALSE(combo->HasFlag(wxCB_READONLY));
-        EXPECT_EQ(combo->GetMinSize().x, Least(combo, wxSize(c.width, -1)).x);
+        int least = Least(combo, wxSize(c.width, -1)).x;
+        if (c.sharesWidthWith)
+            least = std::max(least, Least(Get<wxComboBox>(c.sharesWidthWith), wxSize(c.width, -1)).x);
+        EXPECT_EQ(combo->GetMinSize().x, least);
     }
 }
 

@@ -3,9 +3,11 @@
 // longest choice), GTK must find nothing to complain about on the console, and
 // the main window must fit a 1920 x 1080 screen.
 #include "tests/support/GuiTest.h"
+#include "tests/support/FileBytes.h"
 #include "tests/support/Joined.h"
 #include "tests/support/ScreenChecks.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -91,7 +93,121 @@ TEST_P(ToolkitFrameTest, EveryShownControlShowsItsWholeContentAndTheWindowFitsTh
     EXPECT_LE(size.y, kScreen.y);
 }
 
+// The layout gives each of these sets of controls in one group one width; the
+// toolkit needs more for some of their texts (the Apply config buttons would be
+// 120, 119, 112 and 100 px), and they keep one width, the widest need, so that
+// their rows and columns line up.
+TEST_P(ToolkitFrameTest, ControlsGivenOneWidthInAGroupShareTheWidestNeed)
+{
+    ShowFrame();
+    struct Set {
+        const char* what;
+        std::vector<int> ids;
+    };
+    const Set sets[] = {
+        {"Apply config buttons", {ID_AUTO_TARGET, ID_SET_TO_ZERO, ID_CHARGE_ALL, ID_FORCE_ALL}},
+        {"Plot windows check boxes", {ID_SHOW_PLOT1, ID_SHOW_PLOT2}},
+        {"Sensor 1 window combo boxes", {ID_WINDOW_MODE, ID_WINDOW_TIME}},
+        {"Sensor 2 window combo boxes", {ID_WINDOW_MODE + 1, ID_WINDOW_TIME + 1}},
+        {"Sensor 1 linear coefficients", {ID_LINEAR_A, ID_LINEAR_B}},
+        {"Sensor 2 linear coefficients", {ID_LINEAR_A + 1, ID_LINEAR_B + 1}},
+    };
+    wxNotebook* notebook = frame->GetNotebook();
+    for (const Set& set : sets) {
+        SCOPED_TRACE(set.what);
+        std::vector<wxControl*> controls;
+        for (int id : set.ids) {
+            controls.push_back(dynamic_cast<wxControl*>(frame->FindWindow(id)));
+            ASSERT_NE(controls.back(), nullptr) << id;
+        }
+        // Laid out on the page the notebook shows.
+        for (wxWindow* page = controls[0]->GetParent(); page->GetParent(); page = page->GetParent()) {
+            if (page->GetParent() == notebook) {
+                notebook->SetSelection(notebook->FindPage(page));
+                Settle();
+            }
+        }
+        std::vector<int> widths;
+        int widestNeed = 0;
+        for (wxControl* control : controls) {
+            widths.push_back(control->GetSize().x);
+            widestNeed = std::max({widestNeed, screen::Need(control).x,
+                                   dynamic_cast<layout::AwaitsFirstSize*>(control)->GivenSize().x});
+        }
+        EXPECT_EQ(widths, std::vector<int>(controls.size(), widths[0]));
+        EXPECT_GE(widths[0], widestNeed);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothKinds, ToolkitFrameTest,
+                         ::testing::Values(sim::ChipKind::KRV21A, sim::ChipKind::KRV31A), KindName);
+
+// A one-line entry (text or spin control) has the height a plain one of its
+// kind gets, on every page, however wide the values a compensation file found
+// at start-up make it; and the window's size does not depend on those values.
+class EntryHeightTest : public WorkingDirFrameTest, public ::testing::WithParamInterface<sim::ChipKind> {
+protected:
+    EntryHeightTest() { autoMake = false; }
+
+    // Shows a fresh main window and checks every entry's height on every page.
+    wxSize ShowAndCheckEntries()
+    {
+        ResetMeasurementState();
+        sim::Reset();
+        sim::SetRealTime(false);
+        sim::SetChipKind(GetParam());
+        MakeFrame();
+        frame->GetLogToFileCheck()->SetValue(false);   // this run writes no files
+        frame->Show();
+        Settle();
+
+        wxNotebook* notebook = frame->GetNotebook();
+        auto* plainText = new wxTextCtrl(notebook->GetPage(0), wxID_ANY, "0");
+        auto* plainSpin = new wxSpinCtrl(notebook->GetPage(0), wxID_ANY, "0");
+        const int textHeight = plainText->GetSize().y;
+        const int spinHeight = plainSpin->GetSize().y;
+        plainText->Destroy();
+        plainSpin->Destroy();
+
+        ForEachPage(notebook, [&](wxWindow* page) {
+            screen::ForEachControl(page, [&](wxControl* control) {
+                auto* text = dynamic_cast<wxTextCtrl*>(control);
+                if (text && !text->IsMultiLine()) {
+                    EXPECT_EQ(control->GetSize().y, textHeight) << screen::Describe(control);
+                }
+                if (dynamic_cast<wxSpinCtrl*>(control)) {
+                    EXPECT_EQ(control->GetSize().y, spinHeight) << screen::Describe(control);
+                }
+            });
+        });
+        return frame->GetSize();
+    }
+};
+
+TEST_P(EntryHeightTest, EntriesKeepTheDefaultHeightWhateverValuesAFileBrings)
+{
+    ToolkitLogRecorder toolkit;
+    const wxSize withoutFile = ShowAndCheckEntries();
+    delete frame;
+    frame = nullptr;
+
+    // Coefficients and offsets whose "%f" texts are wider than their 80 px
+    // entries: four digits before the point, or a sign and three.
+    const std::string key = GetParam() == sim::ChipKind::KRV31A ? "KRV31A_COMP_FILE" : "KRV21A_COMP_FILE";
+    WriteAll(dir / "COMP_KRV_1200.txt",
+             key + "\r\nMODE,0\r\n#GENERAL\r\nSN1,HZRAD1,TOFF1,SN2,HZRAD2,TOFF2\r\n"
+                   "1200,412.9,0,1201,300.5,0\r\n#SET TO ZERO\r\nOFF1,OFF2\r\n-123.25\t,4567.5\r\n"
+                   "#0, LINEAR\r\nA1,B1,A2,B2\r\n1024.5,-1234.5,-999.125,2048\r\n#1, LUT\r\n"
+                   "X1,Y1,X2,Y2\r\n40000,50000,40000,50000\r\n#EOLUT\r\n");
+    const wxSize withFile = ShowAndCheckEntries();
+    ASSERT_EQ(frame->GetLinearBText(0)->GetValue(), "-1234.500000");
+    EXPECT_GT(screen::Need(frame->GetLinearBText(0)).x, 80) << "the values fit their entries";
+    EXPECT_EQ(withFile, withoutFile) << "the window is " << withFile.x << "x" << withFile.y << " with the file, "
+                                     << withoutFile.x << "x" << withoutFile.y << " without";
+    EXPECT_TRUE(toolkit.messages.empty()) << Joined(toolkit.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothKinds, EntryHeightTest,
                          ::testing::Values(sim::ChipKind::KRV21A, sim::ChipKind::KRV31A), KindName);
 
 // Detection takes pages out of the main window before it is shown; built on
@@ -189,7 +305,9 @@ TEST(ToolkitSizingTest, ControlsMadeUnmeasuredComeOutOfTheLayoutWithTheirStyledS
         m.plain->InvalidateBestSize();
         EXPECT_EQ(m.firstSize, m.plain->GetEffectiveMinSize());
         EXPECT_EQ(m.unmeasured->GetBestSize(), m.plain->GetBestSize());
-        EXPECT_EQ(m.unmeasured->GetMinSize(), m.plain->GetMinSize());
+        EXPECT_EQ(m.unmeasured->GetMinSize().x, m.plain->GetMinSize().x);
+        // An entry keeps the height it was made with as its least height.
+        EXPECT_EQ(m.unmeasured->GetEffectiveMinSize(), m.firstSize);
         EXPECT_STREQ(m.unmeasured->GetClassInfo()->GetClassName(), m.plain->GetClassInfo()->GetClassName());
     }
     delete frame;

@@ -145,6 +145,59 @@ void ExpectShownSiblingsApart(wxWindow* root)
     });
 }
 
+void ExpectEveryWindowHoldsItsContent(wxScrolledWindow* panel)
+{
+    auto holdsLayout = [](wxWindow* w) {
+        const auto* scrolled = dynamic_cast<wxScrolledWindow*>(w);
+        wxSizer* sizer = w->GetSizer();
+        if (!sizer || dynamic_cast<wxControl*>(w))
+            return;
+        const wxSize layout = sizer->GetMinSize();
+        const wxSize holds = scrolled ? scrolled->GetVirtualSize() : w->GetSize();
+        EXPECT_TRUE(holds.x >= layout.x && holds.y >= layout.y)
+            << Describe(w) << (scrolled ? " scrolls over " : " is ") << holds.x << "x" << holds.y
+            << ", its layout needs " << layout.x << "x" << layout.y;
+    };
+    holdsLayout(panel);
+    ForEachShownWindow(panel, [&](wxWindow* w) {
+        holdsLayout(w);
+        // A notebook places its pages itself, inside its tabs' frame.
+        wxWindow* parent = w->GetParent();
+        if (dynamic_cast<wxNotebook*>(parent))
+            return;
+        wxRect area(wxPoint(0, 0), parent->GetClientSize());
+        if (auto* scrolledParent = dynamic_cast<wxScrolledWindow*>(parent)) {
+            // Positions are in the view; what it scrolls over starts at the view's start.
+            area = wxRect(scrolledParent->CalcScrolledPosition(wxPoint(0, 0)), scrolledParent->GetVirtualSize());
+        }
+        EXPECT_TRUE(area.Contains(w->GetRect()))
+            << Describe(w) << " (" << Show(w->GetRect()) << ") reaches out of " << Describe(parent) << " ("
+            << Show(area) << ")";
+    });
+}
+
+void ExpectWholeWithoutScrolling(wxScrolledWindow* panel)
+{
+    const wxSize view = panel->GetClientSize();
+    const wxSize layout = panel->GetSizer()->GetMinSize();
+    EXPECT_TRUE(view.x >= layout.x && view.y >= layout.y)
+        << "the main panel shows " << view.x << "x" << view.y << " of its " << layout.x << "x" << layout.y << " layout";
+    int x = 0, y = 0;
+    panel->GetViewStart(&x, &y);
+    EXPECT_TRUE(x == 0 && y == 0) << "the main panel is scrolled to " << x << "," << y;
+    const wxRect onScreen(panel->GetScreenPosition(), view);
+    EXPECT_TRUE(wxGetClientDisplayRect().Contains(onScreen))
+        << "the main panel's view (" << Show(onScreen) << ") is not wholly on the screen";
+    const wxRect shown(wxPoint(0, 0), view);
+    ForEachShownWindow(panel, [&](wxWindow* w) {
+        if (!dynamic_cast<wxControl*>(w))
+            return;
+        const wxRect at(panel->ScreenToClient(w->GetScreenPosition()), w->GetSize());
+        EXPECT_TRUE(shown.Contains(at)) << Describe(w) << " (" << Show(at) << " in the panel) is not in its "
+                                        << Show(shown) << " view";
+    });
+}
+
 void ExpectEachControlScrollsIntoView(wxFrame* frame, wxScrolledWindow* panel, wxWindow* root)
 {
     const wxRect screen = wxGetClientDisplayRect();

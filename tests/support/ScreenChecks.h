@@ -47,6 +47,18 @@ void ExpectShownControlsWhole(wxWindow* root);
 // sibling overlap where the sibling is neither wholly inside it nor outside.
 void ExpectShownSiblingsApart(wxWindow* root);
 
+// `panel` (the main panel, which fills its window) and every shown window below
+// it, and so every window from each shown control up to the main window, hold
+// what they show: a window with a layout is at least as large as the layout (a
+// scrolled one scrolls over at least that much), and each window lies within
+// its parent's area (for a scrolled parent, the area it scrolls over). Nothing
+// is squeezed below its layout or cut off by a container.
+void ExpectEveryWindowHoldsItsContent(wxScrolledWindow* panel);
+
+// The main panel shows all it holds without scrolling: its view lies on the
+// screen, is large enough for its layout, and holds every shown control.
+void ExpectWholeWithoutScrolling(wxScrolledWindow* panel);
+
 // The window lies on the screen, and every shown control below `root` (the
 // main panel or a page of its notebook), once `panel` is scrolled just far
 // enough to show it, as a user would with the scroll bars, lies wholly inside
