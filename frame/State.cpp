@@ -56,3 +56,5 @@ wxString g_snFilePath;
 wxString g_snProposalPath;
 std::string g_snProposalBytes;
 bool g_snProposalSpent[kSensorCount] = {false, false};
+std::string g_snRecordUnconfirmed[kSensorCount];
+std::string g_snRecordConfirmed[kSensorCount];

@@ -57,6 +57,12 @@ extern std::string g_snProposalBytes;
 // Per sensor, set once its chip read back its number of that proposal: the
 // number is spent, and a retry burns only the others.
 extern bool        g_snProposalSpent[kSensorCount];
+// Per sensor, the record the zapping of that proposal put into the file, as
+// it reads while the chip has not read its number back, and as it reads once
+// it has; empty while there is none. A retry gives these records their new
+// outcome rather than adding lines.
+extern std::string g_snRecordUnconfirmed[kSensorCount];
+extern std::string g_snRecordConfirmed[kSensorCount];
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

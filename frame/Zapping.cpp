@@ -23,6 +23,10 @@ const char kInfoCaption[] = "Info";
 const char kZapCaption[]  = "ZAPPING procedure";
 const char kSnNotRecognized[] = "File not recognized!! Can't propose serial numbers!";
 const char kSnNoLastNumber[]  = "The last line of the file holds no serial number!! Can't propose serial numbers!";
+const char kSnCutOff[] =
+    "The last line of the file starts with \"?\": a zapping was cut off while it wrote it. Delete the lines that "
+    "start with \"?\" (a number of theirs that may be in a chip stands in a line before them) and propose "
+    "again!! Can't propose serial numbers!";
 
 // The production drive's mount point; the serial-number folders sit under it
 // with the same folder names the drive has everywhere.
@@ -192,8 +196,11 @@ bool cMainFrame::ProposeSerialNumbers()
         // burned any more: they may come from another file than the one chosen now.
         g_snProposalPath.clear();
         g_snProposalBytes.clear();
-        for (bool& spent : g_snProposalSpent)
-            spent = false;
+        for (int s = 0; s < kSensorCount; ++s) {
+            g_snProposalSpent[s] = false;
+            g_snRecordUnconfirmed[s].clear();
+            g_snRecordConfirmed[s].clear();
+        }
         GetProgramZapButton()->Enable(false);
 
         const wxString folder = FromFileText(SnFolder());
@@ -230,6 +237,9 @@ bool cMainFrame::ProposeSerialNumbers()
             return;
         case eSnProposal::NoLastNumber:
             wxMessageBox(kSnNoLastNumber, kInfoCaption, wxOK, this);
+            return;
+        case eSnProposal::CutOff:
+            wxMessageBox(kSnCutOff, kInfoCaption, wxOK, this);
             return;
         case eSnProposal::Proposed:
             break;
@@ -282,16 +292,32 @@ bool cMainFrame::ZapSerialNumbers()
         wxMessageBox(Krv31a() ? "Set VZAP to 9.5V (7.0 in PX887W) and press OK" : "Set VZAP to 7.0V and press OK",
                      kZapCaption, wxOK, this);
 
-        auto recordsOf = [this, &when, &burn](const bool (&differs)[kSensorCount]) {
+        // The records of a first try are made now; a retry gives those of the
+        // first try their new outcome. A line added for the first sensor after
+        // the second's would end the file below a number given out already.
+        bool retry = false;
+        for (int s = 0; s < kSensorCount; ++s)
+            retry = retry || !g_snRecordUnconfirmed[s].empty();
+        for (int s = 0; s < kSensorCount && !retry; ++s) {
+            if (!burn[s])
+                continue;
+            auto record = [&](bool zapError) {
+                return SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(), g_sensor[s].socketNumber,
+                                    ToUtf8(GetOperatorText()->GetValue()), ToUtf8(GetCustomerText()->GetValue()),
+                                    ToUtf8(GetCommentText()->GetValue()), zapError);
+            };
+            g_snRecordUnconfirmed[s] = record(true);
+            g_snRecordConfirmed[s] = record(false);
+        }
+        // The records as they read with `confirmed` chips, sensor 0 first.
+        auto recordsWith = [](const bool (&confirmed)[kSensorCount]) {
             std::vector<std::string> records;
             for (int s = 0; s < kSensorCount; ++s)
-                if (burn[s])
-                    records.push_back(SnRecordLine(g_sensor[s].proposedSerial, when, Krv31a(),
-                                                   g_sensor[s].socketNumber, ToUtf8(GetOperatorText()->GetValue()),
-                                                   ToUtf8(GetCustomerText()->GetValue()),
-                                                   ToUtf8(GetCommentText()->GetValue()), differs[s]));
+                if (!g_snRecordUnconfirmed[s].empty())
+                    records.push_back(confirmed[s] ? g_snRecordConfirmed[s] : g_snRecordUnconfirmed[s]);
             return records;
         };
+        const bool standing[kSensorCount] = {g_snProposalSpent[0], g_snProposalSpent[1]};
 
         // From here until the records have their outcome the file is locked: the
         // checks hold at the moment the fuses are blown, whatever happened while
@@ -305,14 +331,17 @@ bool cMainFrame::ZapSerialNumbers()
         }
         if (lastCheck.empty())
             lastCheck = ChipsTakeTheirNumbers(burn);
-        // The records go in first, marked as failed zaps: whatever stops this
-        // station from now on, the numbers are no one else's.
-        if (lastCheck.empty()) {
-            const bool unconfirmed[kSensorCount] = {true, true};
-            lastCheck = recording.Enter(recordsOf(unconfirmed));
-        }
+        // A first try's records go in first, marked as failed zaps: whatever
+        // stops this station from now on, the numbers are no one else's.
+        if (lastCheck.empty())
+            lastCheck = retry ? recording.Resume(recordsWith(standing)) : recording.Enter(recordsWith(standing));
         if (!lastCheck.empty()) {
             recording.Abandon();
+            if (!retry)
+                for (int s = 0; s < kSensorCount; ++s) {
+                    g_snRecordUnconfirmed[s].clear();
+                    g_snRecordConfirmed[s].clear();
+                }
             wxMessageBox(NothingProgrammedMessage(lastCheck), kZapCaption, wxOK, this);
             return;
         }
@@ -320,6 +349,7 @@ bool cMainFrame::ZapSerialNumbers()
         bool failed = false;
         bool differs[kSensorCount] = {false, false};
         std::string settled;
+        std::vector<std::string> outcome;
         {
             wxBusyCursor burning;
             auto clockPulse = [this] {
@@ -367,13 +397,16 @@ bool cMainFrame::ZapSerialNumbers()
             // no chip is confirmed on those.
             const bool answered = ReadAllSensors();
             RefreshSensorPanels();
+            bool confirmed[kSensorCount];
             for (int s = 0; s < kSensorCount; ++s) {
                 differs[s] = burn[s] && (!answered || g_sensor[s].serialNumber != g_sensor[s].proposedSerial);
                 failed = failed || differs[s];
+                confirmed[s] = standing[s] || (burn[s] && !differs[s]);
             }
             // The outcome goes in before any message, so the file is not held
             // locked while a message waits for the technician.
-            settled = recording.Settle(recordsOf(differs));
+            settled = recording.Settle(recordsWith(confirmed));
+            outcome = recordsWith(confirmed);
         }
         g_snProposalBytes = recording.Bytes();
         for (int s = 0; s < kSensorCount; ++s)
@@ -387,7 +420,7 @@ bool cMainFrame::ZapSerialNumbers()
             // The numbers stand in the file, but not all with their outcome:
             // that is no completed zapping.
             wxString lines;
-            for (const std::string& record : recordsOf(differs))
+            for (const std::string& record : outcome)
                 lines += FromFileText(record) + "\n";
             wxMessageBox("ERROR! The serial-number file could not take the outcome of the zapping: "
                              + FromFileText(settled) + "\nIt holds these numbers marked \"" + kZapErrorMark

@@ -465,9 +465,15 @@ std::string cLockedRewrite::Unchanged()
 {
     if (m_fd < 0)
         return "Not locked: " + m_path;
-    struct stat info {};
+    struct stat info {}, named {};
     if (::fstat(m_fd, &info) != 0)
         return SystemError("Cannot write", m_path, errno);
+    // A file put in this one's place (an editor saves by a rename) would take
+    // nothing of what is written here: it would all go into a file no name
+    // leads to.
+    if (::stat(m_target.c_str(), &named) != 0 || named.st_dev != info.st_dev || named.st_ino != info.st_ino
+        || info.st_nlink == 0)
+        return "Replaced by a program that did not wait for the lock: " + m_path;
     if (static_cast<unsigned long long>(info.st_size) != m_bytes.size())
         return "Changed by a program that did not wait for the lock: " + m_path;
     return std::string();
@@ -553,9 +559,15 @@ std::string cLineJournal::AddLines(const std::vector<std::string>& lines)
     std::string error = m_file.WriteAt(end, heldBack);
     if (error.empty())
         error = m_file.Flush();
-    // One byte cannot be cut in two: each line now turns whole at once.
-    for (size_t i = 0; i < firsts.size() && error.empty(); ++i)
+    // One byte cannot be cut in two: each line now turns whole at once. The
+    // last line first, and on the disk before the others: whatever is cut
+    // off, the lines still held back can be deleted without the last line
+    // going back to one before it.
+    for (size_t i = firsts.size(); i-- > 0 && error.empty();) {
         error = m_file.WriteAt(end + firsts[i], block.substr(firsts[i], 1));
+        if (error.empty() && i + 1 == firsts.size())
+            error = m_file.Flush();
+    }
     if (error.empty())
         error = m_file.Flush();
     return error;
@@ -574,6 +586,18 @@ std::string cLineJournal::Append(const std::vector<std::string>& lines)
     if (m_file.Bytes().size() >= end && m_file.CutTo(end).empty())
         m_file.Flush();
     return error;
+}
+
+std::string cLineJournal::Resume(const std::vector<std::string>& lines)
+{
+    m_lines.clear();
+    const std::string text = Joined(lines);
+    const std::string& held = m_file.Bytes();
+    if (held.size() < text.size() || held.compare(held.size() - text.size(), text.size(), text) != 0)
+        return "The lines to amend are no longer the last in " + m_file.Path();
+    m_start = held.size() - text.size();
+    m_lines = lines;
+    return std::string();
 }
 
 std::string cLineJournal::Amend(const std::vector<std::string>& lines)

@@ -91,8 +91,9 @@ public:
 
     // Write `bytes` at `offset`, and cut the file to `size` bytes; Flush puts
     // what was written on the disk (or the file server). Each returns "" or
-    // what went wrong, naming the path. A change made by a program that does
-    // not take the lock is found before anything is written, and refused.
+    // what went wrong, naming the path. A program that does not take the lock
+    // may still change the file or put another in its place; that is found
+    // before anything is written, and nothing is.
     std::string WriteAt(size_t offset, const std::string& bytes);
     std::string CutTo(size_t size);
     std::string Flush();
@@ -112,11 +113,13 @@ private:
 // Lines added at the end of a locked text file, in steps that leave it fit to
 // read whenever they are cut off (a crash, a kill, a power cut, a write that
 // reached the disk only in part). The reader the steps are made for looks at
-// the file's last line and reads its start: whatever was cut off, the last
-// line that is not empty is either one that was there before, or one of the
-// journal's lines whole up to its first change, or a line that starts with
-// the held-back byte (or a zero byte) and so reads as no line of the journal
-// at all. Lines end in CR LF.
+// the file's last line and reads its start. Whatever was cut off, the last
+// line is one that was there before, or one of the journal's lines whole up
+// to where it first changes, or a line that starts with the held-back byte (or
+// a zero byte), which reads as no line at all; and deleting the lines that
+// start with the held-back byte leaves a last line of one of the first two
+// kinds, never one from before the lines the journal has made whole. Lines
+// end in CR LF.
 class cLineJournal {
 public:
     // `heldBack` stands in for each line's first byte until the rest of the
@@ -130,13 +133,16 @@ public:
     // line has none) and flushes them. On failure the file is cut back to
     // what it was where it can be; the text says what went wrong.
     std::string Append(const std::vector<std::string>& lines);
-    // Puts `lines` in the place of those the last Append added, each no
-    // longer than the line it replaces and sharing its start up to where
-    // they first differ. The amended lines are first added after the old
-    // ones, then written over them, and the rest is cut away, so the file's
-    // last line is one of them, whole, from the moment the first step is
-    // on the disk. Returns "" or what went wrong; the file then holds the
-    // old lines, the amended ones, or both.
+    // Takes up `lines`, which an earlier Append added and which are still
+    // the last of the file, for Amend. Returns "" or why they cannot be.
+    std::string Resume(const std::vector<std::string>& lines);
+    // Puts `lines` in the place of those the last Append (or Resume) took,
+    // each no longer than the line it replaces and sharing its start up to
+    // where they first differ. The amended lines are first added after the
+    // old ones, then written over them, and the rest is cut away, so once
+    // the first step is on the disk the file's last line is one of them.
+    // Returns "" or what went wrong; the file then holds the old lines, the
+    // amended ones, or both.
     std::string Amend(const std::vector<std::string>& lines);
 
 private:

@@ -156,7 +156,7 @@ sSnProposal ProposeSerials(const std::vector<sSnLine>& lines, bool krv31a, const
     if (last > 0) {
         const std::optional<int64_t> number = LastSnNumber(lines[last].text);
         if (!number) {
-            proposal.result = eSnProposal::NoLastNumber;
+            proposal.result = lines[last].text[0] == kSnHeldBack ? eSnProposal::CutOff : eSnProposal::NoLastNumber;
             return proposal;
         }
         proposal.lastNumber = *number;
@@ -309,6 +309,14 @@ std::string cSnRecording::Begin(const std::string& path, bool krv31a, const std:
 std::string cSnRecording::Enter(const std::vector<std::string>& unconfirmed)
 {
     const std::string problem = m_journal.Append(unconfirmed);
+    if (!problem.empty())
+        m_journal.File().Unlock();
+    return problem;
+}
+
+std::string cSnRecording::Resume(const std::vector<std::string>& records)
+{
+    const std::string problem = m_journal.Resume(records);
     if (!problem.empty())
         m_journal.File().Unlock();
     return problem;

@@ -27,6 +27,10 @@ constexpr int64_t     kSnLargest      = kSnUnprogrammed - 1;   // the largest nu
 // the window for minutes.
 constexpr size_t      kSnShownLineMax = 300;
 constexpr const char* kSnCutMark      = " [... line cut]";
+// Stands in for the first digit of a record while the rest of it is written:
+// a line starting with it holds no serial number for the proposal, so a
+// record cut off halfway never reads as a smaller number.
+constexpr char kSnHeldBack = '?';
 // How long a zapping waits for the serial-number file while another station
 // adds its records (two chips take about 1.2 s to burn).
 constexpr int         kSnLockWaitMs   = 10000;
@@ -61,6 +65,8 @@ enum class eSnProposal {
     NotRecognized,   // wrong or missing key line: the file is not of this kind
     TooLarge,        // a proposed number would pass kSnLargest
     NoLastNumber,    // the last record line does not start with a number
+    CutOff,          // the last record line starts with kSnHeldBack: a zapping
+                     // was cut off while it wrote its records
 };
 
 struct sSnProposal {
@@ -122,11 +128,6 @@ std::string CheckSnFileWritable(const std::string& path, bool krv31a);
 // time all stay: unless the result is Replaced, `error` says what went wrong.
 eReplaceEnd AddSnRecords(const std::string& path, const std::vector<std::string>& records, std::string& error);
 
-// Stands in for the first digit of a record while the rest of it is written:
-// a line starting with it holds no serial number for the proposal, so a
-// record cut off halfway never reads as a smaller number.
-constexpr char kSnHeldBack = '?';
-
 // The record of one zapping, held from just before the first fuse is blown
 // until its lines are in the file. The file stays locked all that time, so
 // no other station can give out the same numbers in between. The records are
@@ -152,6 +153,11 @@ public:
     // Returns "" once they are on the disk: only then may a fuse be blown.
     // Else the file is as it was, where it can be, and unlocked.
     std::string Enter(const std::vector<std::string>& unconfirmed);
+    // For a zapping tried again: takes up the records the first try entered,
+    // as they read now (still the last lines of the file, which the check of
+    // Begin makes sure of). Their numbers stand already; "" when they are
+    // there, else why not, and the file is unlocked.
+    std::string Resume(const std::vector<std::string>& records);
     // Gives the records their outcome (each the one entered, or the same
     // without kZapErrorMark) and releases the file. Returns "" or what went
     // wrong; the file then still holds the records as entered, or both forms.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <optional>
 #include <regex>
@@ -568,6 +569,14 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
         {"last line without a number",
          [](const fs::path& f) { WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\nx;y\r\n\r\n"); },
          wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
+        {"a zapping cut off while it wrote its records",
+         [](const fs::path& f) {
+             WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n?201;2020-09-30 - 14:05:09;KRV-21A\r\n");
+         },
+         wxID_OK,
+         "The last line of the file starts with \"?\": a zapping was cut off while it wrote it. Delete the lines that "
+         "start with \"?\" (a number of theirs that may be in a chip stands in a line before them) and propose "
+         "again!! Can't propose serial numbers!"},
         {"dialog cancelled", [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n"); }, wxID_CANCEL, nullptr},
     };
     const std::string firstBytes = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
@@ -628,7 +637,10 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
 // "Manual selection" programs the proposed numbers again: after a read-back
 // that failed, only into the chips that failed. A number whose chip read it
 // back is spent: burned again, it would go into whatever chip sits in that
-// socket by then, and be recorded twice as good.
+// socket by then, and be recorded twice as good. The retry gives the failed
+// record its outcome where it stands: a line for sensor 1 added after sensor
+// 2's would end the file below 1202, and the next proposal would give 1202
+// out again.
 TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
 {
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
@@ -668,33 +680,55 @@ TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
         }
         EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
         EXPECT_EQ(SessionPinPatterns().size(), 1u) << "one chip burned";
-        const std::vector<std::vector<uint8_t>> writes = sim::Writes(0);
         const uint8_t select = c.failing == 0 ? 0x08 : 0x10;   // A bit 4 low selects sensor 1, bit 3 sensor 2
         int tzapWrites = 0;
-        for (const std::vector<uint8_t>& w : writes)
+        for (const std::vector<uint8_t>& w : sim::Writes(0))
             if (w.size() == 8 && w[6] == 0x54) {
                 ++tzapWrites;
                 EXPECT_EQ(w[1], select) << "the failed chip alone is armed";
             }
         EXPECT_EQ(tzapWrites, 1);
         const std::vector<std::string> lines = NewLines(before);
-        ASSERT_EQ(lines.size(), 3u) << "the failed number once more, the good one not";
-        const std::string failed = std::to_string(1201 + c.failing) + ";";
-        const std::string good = std::to_string(1202 - c.failing) + ";";
-        EXPECT_EQ(lines[c.failing].rfind(failed, 0), 0u);
-        EXPECT_NE(lines[c.failing].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[c.failing];
-        EXPECT_EQ(lines[1 - c.failing].rfind(good, 0), 0u);
-        EXPECT_NE(lines[1 - c.failing].find(";Qzd;QVR;No comment"), std::string::npos);
-        EXPECT_EQ(lines[2].rfind(failed, 0), 0u);
-        EXPECT_NE(lines[2].find(";Qzd;QVR;No comment"), std::string::npos) << lines[2];
+        ASSERT_EQ(lines.size(), 2u) << "each number once";
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(lines[s].rfind(std::to_string(1201 + s) + ";", 0), 0u) << lines[s];
+            EXPECT_NE(lines[s].find(";Qzd;QVR;No comment"), std::string::npos) << lines[s];
+            EXPECT_EQ(lines[s].find("ZAP ERROR"), std::string::npos) << lines[s];
+        }
 
-        // Both numbers are now spent.
+        // Both numbers are now spent, and the next proposal comes after them.
         Click(frame->GetManualSelectionCheck());
         Click(frame->GetManualSelectionCheck());
         ProgramZap();
         EXPECT_EQ(dialogs.texts.size(), 1u);
         EXPECT_TRUE(sim::Transfers().empty());
+        Propose(snFile);
+        EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
+        EXPECT_EQ(g_sensor[1].proposedSerial, 1204u);
     }
+}
+
+// A retry that fails again leaves the record marked, and adds nothing.
+TEST_F(ZappingTest, ARetryThatFailsAgainKeepsTheMark)
+{
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    Start(sim::ChipKind::KRV21A);
+    WriteAll(snFile, before);
+    Propose(snFile);
+    sim::PinRegister(0, 0x10, 0xFF);
+    ProgramZap();
+    const std::string afterFirst = ReadAll(snFile);
+    Click(frame->GetManualSelectionCheck());
+    ProgramZap();
+    sim::UnpinRegister(0, 0x10);
+    EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK",
+                                                       "ERROR! ZAP values not OK, please check for errors",
+                                                       "ZAPPING completed"}));
+    EXPECT_EQ(ReadAll(snFile), afterFirst);
+    const std::vector<std::string> lines = NewLines(before);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(";Qzd;QVR;No comment"), std::string::npos) << lines[1];
 }
 
 TEST_F(ZappingTest, EmptyLinesAtTheEndOfTheFileAreNoRecord)
@@ -918,6 +952,7 @@ TEST_F(ZappingTest, FilesAndFoldersOfOthersTakeTheRecordsOrRefuseBeforeTheBurn)
         {"the lab's file, the station in its access list", 0755, false, false, 0644, true, false},
         {"append-only file", 0777, false, true, 0666, false, true},
     };
+    std::vector<std::string> skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Rebuild();
@@ -931,8 +966,10 @@ TEST_F(ZappingTest, FilesAndFoldersOfOthersTakeTheRecordsOrRefuseBeforeTheBurn)
         if (c.stationInAccessList) {
             const std::string acl = AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 6, UnprivilegedFileUser::kId},
                                                 {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}});
-            if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
-                GTEST_SKIP() << "this file system keeps no access lists";
+            if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+                skipped.push_back(c.name);   // this file system keeps no access lists
+                continue;
+            }
         }
         ASSERT_EQ(chown(folder.c_str(), kShareOwner, kShareOwner), 0);
         ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
@@ -949,8 +986,11 @@ TEST_F(ZappingTest, FilesAndFoldersOfOthersTakeTheRecordsOrRefuseBeforeTheBurn)
                 folderAttribute.emplace(folder);
             if (c.appendOnlyFile)
                 fileAttribute.emplace(file);
-            if ((folderAttribute && !folderAttribute->Held()) || (fileAttribute && !fileAttribute->Held()))
-                GTEST_SKIP() << "this file system keeps no append-only attribute";
+            if ((folderAttribute && !folderAttribute->Held()) || (fileAttribute && !fileAttribute->Held())) {
+                skipped.push_back(c.name);   // this file system keeps no append-only attribute
+                chmod(folder.c_str(), 0777);
+                continue;
+            }
             UnprivilegedFileUser station;
             ProgramZap();
         }
@@ -980,6 +1020,8 @@ TEST_F(ZappingTest, FilesAndFoldersOfOthersTakeTheRecordsOrRefuseBeforeTheBurn)
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 1) << "nothing is left beside the file";
         chmod(folder.c_str(), 0777);
     }
+    if (!skipped.empty())
+        std::cout << "not tried, as this file system cannot set them up: " << testing::PrintToString(skipped) << "\n";
 }
 
 namespace {

@@ -628,6 +628,33 @@ TEST_F(SerialNumberFileOnDisk, ARecordingStartsOnlyOnTheFileAsProposedAndEntersI
     }
 }
 
+// An editor that saves by a rename puts a new file in the locked one's place:
+// records written after that would go into a file no name leads to. Nothing
+// is written, and the recording says why.
+TEST_F(SerialNumberFileOnDisk, AFilePutInItsPlaceMeanwhileTakesNoRecords)
+{
+    const fs::path file = dir / "SN.txt";
+    const std::string proposed = "KRV21A_SN_FILE\r\n" + Numbered(1200, 1);
+    const std::string saved = proposed + "edited\r\n";
+    for (bool afterEnter : {false, true}) {
+        SCOPED_TRACE(afterEnter ? "after the records were entered" : "before");
+        fs::remove(file);
+        WriteAll(file, proposed);
+        cSnRecording recording;
+        ASSERT_EQ(recording.Begin(file.string(), false, proposed, 0), "");
+        if (afterEnter) {
+            ASSERT_EQ(recording.Enter({"1201;a;ZAP ERROR!!!!-c"}), "");
+        }
+        WriteAll(dir / "saved.txt", saved);
+        fs::rename(dir / "saved.txt", file);
+        const std::string problem =
+            afterEnter ? recording.Settle({"1201;a;c"}) : recording.Enter({"1201;a;ZAP ERROR!!!!-c"});
+        EXPECT_EQ(problem, "Replaced by a program that did not wait for the lock: " + file.string());
+        EXPECT_EQ(ReadAll(file), saved);
+        EXPECT_EQ(Entries(), 1u);
+    }
+}
+
 // Waiting for another station can be given up: the wait asks between its
 // tries whether to go on.
 TEST_F(SerialNumberFileOnDisk, TheWaitForAnotherStationCanBeGivenUp)
@@ -755,12 +782,21 @@ TEST_F(SerialNumberFileOnDisk, NoCutOfTheRecordingGivesANumberOutAgain)
 
         int64_t floor = 1200;   // the proposal may not give out this number or one below it
         int states = 0;
+        // The file as the station left it, and as the technician leaves it
+        // after deleting the lines that start with the held-back byte.
         auto check = [&](const std::string& state) {
             ++states;
-            const sSnProposal next = ProposeSerials(SplitSnLines(state), false, kBoth);
-            if (next.result == eSnProposal::Proposed && next.proposed[0] <= floor)
-                ADD_FAILURE() << "a cut leaves " << testing::PrintToString(state.substr(c.old.size() - 10))
-                              << ", which proposes " << next.proposed[0];
+            std::vector<sSnLine> kept;
+            for (const sSnLine& line : SplitSnLines(state))
+                if (line.text.empty() || line.text[0] != kSnHeldBack)
+                    kept.push_back(line);
+            for (bool cleared : {false, true}) {
+                const sSnProposal next = ProposeSerials(cleared ? kept : SplitSnLines(state), false, kBoth);
+                if (next.result == eSnProposal::Proposed && next.proposed[0] <= floor)
+                    ADD_FAILURE() << "a cut leaves " << testing::PrintToString(state.substr(c.old.size() - 10))
+                                  << (cleared ? ", cleared of held-back lines," : "") << " which proposes "
+                                  << next.proposed[0];
+            }
         };
         std::function<void(int, const std::string&, off_t)> beforeWrite =
             [&](int fd, const std::string& bytes, off_t offset) {
