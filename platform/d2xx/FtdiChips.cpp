@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
 namespace d2xx {
 namespace {
@@ -26,7 +27,7 @@ constexpr ChipKind kKinds[] = {
     {0x0400, "an FT232BM or FT245BM", "has no MPSSE engine"},
     {0x0500, "an FT2232C/D", "has an MPSSE engine on channel A only"},
     {0x0600, "an FT232R or FT245R", "has no MPSSE engine"},
-    {0x0700, "an FT2232H", "does not show the board's USB ids"},
+    {0x0700, "an FT2232H", nullptr},   // the board's own kind: see BoardKindLack
     {0x0800, "an FT4232H", "has four channels, not the board's two"},
     {0x0900, "an FT232H", "has a single channel"},
     {0x1000, "an FT-X series chip", "has no MPSSE engine"},
@@ -40,6 +41,19 @@ const ChipKind* KindOf(const FtdiIds& ids)
     return kind != std::end(kKinds) ? kind : nullptr;
 }
 
+std::string Interfaces(int count)
+{
+    return std::to_string(count) + (count == 1 ? " interface" : " interfaces");
+}
+
+// What keeps a chip of the board's own kind from being the board.
+std::string BoardKindLack(const FtdiIds& ids)
+{
+    if (ids.product != kBoardProduct)
+        return "does not show the board's USB ids";
+    return "shows " + Interfaces(ids.interfaces) + ", not the board's two";
+}
+
 } // namespace
 
 bool IsBoardChip(const FtdiIds& ids)
@@ -51,14 +65,15 @@ std::string DescribeChip(const FtdiIds& ids)
 {
     // bcdDevice is binary-coded decimal, written as lsusb writes it.
     char detail[80];
-    std::snprintf(detail, sizeof detail, "(0403:%04x, bcdDevice %x.%02x, %d interface%s)", ids.product,
-                  ids.bcdDevice >> 8, ids.bcdDevice & 0xFF, ids.interfaces, ids.interfaces == 1 ? "" : "s");
+    std::snprintf(detail, sizeof detail, "(0403:%04x, bcdDevice %x.%02x, %s)", ids.product, ids.bcdDevice >> 8,
+                  ids.bcdDevice & 0xFF, Interfaces(ids.interfaces).c_str());
     const ChipKind* kind = KindOf(ids);
     if (IsBoardChip(ids))
         return std::string(kind->name) + " " + detail;
     if (kind == nullptr)
         return std::string("an FTDI chip of a kind libftdi1 does not know ") + detail;
-    return std::string(kind->name) + " " + detail + ", which " + kind->lack;
+    return std::string(kind->name) + " " + detail + ", which "
+        + (kind->lack != nullptr ? std::string(kind->lack) : BoardKindLack(ids));
 }
 
 } // namespace d2xx

@@ -11,8 +11,9 @@
 // also count two devices, and opening one would take an instrument's serial
 // port away from it. So a device is opened only when its descriptors, which the
 // bus lists without opening anything, say it is a channel of the board's chip;
-// every other chip is left as it is. An open of the board's chip that fails
-// after the serial driver was detached binds the driver again.
+// every other chip is left as it is. An open of the board's chip that libftdi1
+// gives up after it detached the serial driver binds the driver again; a
+// channel that opened keeps it away after its close, whatever failed later.
 //
 // Reading. The chip sends what it holds when it has a full packet or when its
 // latency timer expires, the timer counting from the last packet it sent; a

@@ -36,8 +36,14 @@ TEST(FtdiChips, OnlyTheBoardsChipIsOpenedAndEveryOtherIsNamed)
         // The board's release with ids that are not its own.
         {{0x6011, 0x0700, 0, 2}, false, "an FT2232H (0403:6011, bcdDevice 7.00, 2 interfaces), which does not show "
                                         "the board's USB ids"},
-        {{0x6010, 0x0700, 0, 1}, false, "an FT2232H (0403:6010, bcdDevice 7.00, 1 interface), which does not show "
+        {{0x6014, 0x0700, 0, 1}, false, "an FT2232H (0403:6014, bcdDevice 7.00, 1 interface), which does not show "
                                         "the board's USB ids"},
+        // The board's ids with other than its two interfaces (a configuration
+        // the bus could not read counts as one).
+        {{0x6010, 0x0700, 0, 1}, false, "an FT2232H (0403:6010, bcdDevice 7.00, 1 interface), which shows 1 "
+                                        "interface, not the board's two"},
+        {{0x6010, 0x0700, 0, 4}, false, "an FT2232H (0403:6010, bcdDevice 7.00, 4 interfaces), which shows 4 "
+                                        "interfaces, not the board's two"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(d2xx::IsBoardChip(c.ids), c.board) << c.description;
