@@ -27,3 +27,39 @@ TEST(PlaceInside, KeepsWhatFitsMovesInOnlyAsFarAsItMustAndShrinksWhatIsLarger)
         EXPECT_EQ(PlaceInside(c.wanted, c.area), c.placed);
     }
 }
+
+TEST(PlaceFramedWindow, PlacesAnOpeningWindowAFewTimesThenOnlyWhereItsSizeOrFrameChanges)
+{
+    const wxSize content(590, 571);
+    const wxRect borders(5, 24, 5, 5);
+    const FramedWindow opening{content, borders, false, 2};
+    const FramedWindow tried{content, borders, false, 5};
+    const FramedWindow opened{content, borders, true, 1};
+    const struct {
+        const char* what;
+        const FramedWindow* last;
+        wxSize content;
+        wxRect borders;
+        bool inside;
+        bool place;
+        bool opened;
+        int attempts;
+    } cases[] = {
+        {"just shown, inside", nullptr, content, borders, true, false, true, 0},
+        {"just shown, not yet framed, outside", nullptr, content, wxRect(), false, true, false, 1},
+        {"opening, outside again", &opening, content, borders, false, true, false, 3},
+        {"opening, inside at last", &opening, content, borders, true, false, true, 2},
+        {"tried enough: left where the window manager keeps it", &tried, content, borders, false, false, false, 5},
+        {"opened, moved partly off the screen", &opened, content, borders, false, false, true, 1},
+        {"opened, grown past the work area", &opened, wxSize(590, 700), borders, false, true, true, 1},
+        {"opened, framed anew", &opened, content, wxRect(1, 20, 1, 4), false, true, true, 1},
+        {"opened, grown within the work area", &opened, wxSize(590, 600), borders, true, false, true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FramedWindow now{c.content, c.borders, false, 0};
+        EXPECT_EQ(PlaceFramedWindow(c.last, now, c.inside), c.place);
+        EXPECT_EQ(now.opened, c.opened);
+        EXPECT_EQ(now.attempts, c.attempts);
+    }
+}
