@@ -4,6 +4,9 @@
 // moved and shrunk onto it where it does not. These tests run with the suite on
 // a screen that holds every window as given, and as ctest entries of their own
 // on 1366 x 768 and on 1920 x 1080 scaled by two (960 x 540 for the toolkit).
+// The second runs once more on 1366 x 768 under a window manager, where what
+// must lie on the screen is each window's frame, title bar and borders with
+// it, and the work area ends at the task bar.
 #include "tests/support/GuiTest.h"
 #include "tests/support/ScreenChecks.h"
 
@@ -107,6 +110,7 @@ TEST_P(WindowsOnScreenTest, PlotWindowsPreviewAndFileDialogsOpenOnTheScreen)
     screen::Settle();
     ExpectOnScreen("plot window 1", screen::ScreenRect(frame->PlotFrame1()), wxRect(100, 500, 600, 600));
     ExpectOnScreen("plot window 2", screen::ScreenRect(frame->PlotFrame2()), wxRect(700, 500, 600, 600));
+    ExpectOnScreen("the main window", screen::ScreenRect(frame), wxRect());
     Click(frame->FindWindow(ID_START_READING));   // stops the reading
 
     frame->PlotFrame1()->ProcessCommand(ID_PLOT_PRINT_PREVIEW);

@@ -22,27 +22,43 @@ std::string Show(const wxRect& r)
            std::to_string(r.y);
 }
 
-wxRect ScreenRect(wxWindow* window)
+namespace {
+
+wxRect FrameNow(GtkWidget* widget)
 {
-    GdkWindow* shown = gtk_widget_get_window(window->GetHandle());
-    if (!shown)
+    GdkWindow* shown = gtk_widget_get_window(widget);
+    if (!shown || !gtk_widget_get_mapped(widget))
         return wxRect();
     GdkRectangle frame;
     gdk_window_get_frame_extents(shown, &frame);
     return wxRect(frame.x, frame.y, frame.width, frame.height);
 }
 
+} // namespace
+
+wxRect ScreenRect(wxWindow* window)
+{
+    // A window manager frames and places a window a while after it is shown,
+    // and the program may place it once more after that. Taken once the frame
+    // has held still for 200 ms, 3 s at most.
+    constexpr int kPollMs = 10, kStillPolls = 20, kMostPolls = 300;
+    wxRect last;
+    int still = 0;
+    for (int i = 0; i < kMostPolls && still < kStillPolls; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(kPollMs);
+        const wxRect now = FrameNow(window->GetHandle());
+        still = !now.IsEmpty() && now == last ? still + 1 : 0;
+        last = now;
+    }
+    return last;
+}
+
 wxRect ShownAt(wxWindow* dialog)
 {
-    GtkWidget* widget = dialog->GetHandle();
-    gtk_widget_show(widget);
-    for (int i = 0; i < 200 && !gtk_widget_get_mapped(widget); ++i) {
-        wxTheApp->Yield(true);
-        wxMilliSleep(5);
-    }
-    Settle();
+    gtk_widget_show(dialog->GetHandle());
     const wxRect at = ScreenRect(dialog);
-    gtk_widget_hide(widget);
+    gtk_widget_hide(dialog->GetHandle());
     return at;
 }
 

@@ -15,8 +15,10 @@ namespace screen {
 void Settle();
 
 // Where the top-level `window` lies on the screen as the X server has it,
-// decorations included; for a window the toolkit sizes and places itself (a
-// file dialog), where it really is, whatever the toolkit's wrapper believes.
+// decorations included, once it is shown and a window manager, if one runs,
+// has framed and placed it; for a window the toolkit sizes and places itself
+// (a file dialog), where it really is, whatever the toolkit's wrapper
+// believes. An empty rectangle if the window is not shown.
 wxRect ScreenRect(wxWindow* window);
 
 // Shows the toolkit's own `dialog` (a file dialog) as its modal run would, lets
