@@ -60,7 +60,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             while (last > 0 && lines[last].text.empty())
                 --last;
             const std::optional<int64_t> number = last > 0 ? LastSnNumber(lines[last].text) : int64_t{0};
-            Require((p.result == eSnProposal::NoLastNumber) == !number);
+            // A last line that starts with the held-back mark is a zapping cut
+            // off while it wrote; any other line without a number is refused as such.
+            const bool refused = p.result == eSnProposal::NoLastNumber || p.result == eSnProposal::CutOff;
+            Require(refused == !number);
+            Require((p.result == eSnProposal::CutOff) == (!number && lines[last].text[0] == kSnHeldBack));
             if (p.result != eSnProposal::Proposed)
                 continue;
             Require(p.lastNumber == *number);
