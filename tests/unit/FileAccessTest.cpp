@@ -107,7 +107,8 @@ class FileAccessTest : public TempFolderTest {};
 // Reads both files as the program does, for a load, a proposal and the check
 // before zapping, with 64 MiB of address space beyond what the process holds;
 // exits 0 when all of them got what the files hold.
-[[noreturn]] void ReadWithLittleAddressSpace(const std::string& compPath, const std::string& snPath)
+// (Unused where AddressSanitizer reserves the address space.)
+[[noreturn, maybe_unused]] void ReadWithLittleAddressSpace(const std::string& compPath, const std::string& snPath)
 {
     std::ifstream statm("/proc/self/statm");
     unsigned long pages = 0;
