@@ -525,32 +525,39 @@ std::string cLockedRewrite::Flush()
 
 namespace {
 
-const char kLineEnd[] = "\r\n";
+const char   kLineEnd[] = "\r\n";
+const size_t kLineEndSize = sizeof kLineEnd - 1;
 
 std::string Joined(const std::vector<std::string>& lines)
 {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + kLineEnd;
-    return text;
+    return LinesToAdd(std::string(), lines);
 }
 
 } // namespace
 
+std::string LinesToAdd(const std::string& text, const std::vector<std::string>& lines)
+{
+    std::string block;
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        block = kLineEnd;   // the last line so far would run on into the first new one
+    for (const std::string& line : lines)
+        block += line + kLineEnd;
+    return block;
+}
+
 std::string cLineJournal::AddLines(const std::vector<std::string>& lines)
 {
     const size_t end = m_file.Bytes().size();
-    std::string block;
-    const std::string& held = m_file.Bytes();
-    if (!held.empty() && held.back() != '\n' && held.back() != '\r')
-        block = kLineEnd;   // the last line so far would run on into the first new one
-    m_start = end + block.size();
+    const std::string block = LinesToAdd(m_file.Bytes(), lines);
+    // Where each line with a first byte starts in the block, the last line first.
     std::vector<size_t> firsts;
-    for (const std::string& line : lines) {
-        if (!line.empty())
-            firsts.push_back(block.size());
-        block += line + kLineEnd;
+    size_t at = block.size();
+    for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+        at -= line->size() + kLineEndSize;
+        if (!line->empty())
+            firsts.push_back(at);
     }
+    m_start = end + at;
     // Until the lines are on the disk whole, none of them starts as itself:
     // a write cut off after "12" of "1201;..." must not leave a line "12".
     std::string heldBack = block;
@@ -563,9 +570,9 @@ std::string cLineJournal::AddLines(const std::vector<std::string>& lines)
     // last line first, and on the disk before the others: whatever is cut
     // off, the lines still held back can be deleted without the last line
     // going back to one before it.
-    for (size_t i = firsts.size(); i-- > 0 && error.empty();) {
+    for (size_t i = 0; i < firsts.size() && error.empty(); ++i) {
         error = m_file.WriteAt(end + firsts[i], block.substr(firsts[i], 1));
-        if (error.empty() && i + 1 == firsts.size())
+        if (error.empty() && i == 0 && firsts.size() > 1)
             error = m_file.Flush();
     }
     if (error.empty())
@@ -582,10 +589,15 @@ std::string cLineJournal::Append(const std::vector<std::string>& lines)
         m_lines = lines;
         return error;
     }
+    CutBack(end);
+    return error;
+}
+
+void cLineJournal::CutBack(size_t end)
+{
     // Lines cut off are taken away again, so the file reads as before.
     if (m_file.Bytes().size() >= end && m_file.CutTo(end).empty())
         m_file.Flush();
-    return error;
 }
 
 std::string cLineJournal::Resume(const std::vector<std::string>& lines)
@@ -622,8 +634,7 @@ std::string cLineJournal::Amend(const std::vector<std::string>& lines)
     std::string error = AddLines(lines);
     if (!error.empty()) {
         m_start = start;
-        if (m_file.Bytes().size() >= end && m_file.CutTo(end).empty())
-            m_file.Flush();
+        CutBack(end);
         return error;
     }
     // 2. Over the old lines, from their first change on. The amended lines

@@ -54,6 +54,11 @@ std::string CheckWritableInPlace(const std::string& path);
 // Whatever fails, `error` says what, naming the path.
 eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& content, std::string& error);
 
+// The bytes that add `lines` at the end of `text`, each line ended by CR LF:
+// where the last line of `text` has no line end, one comes first, so the
+// first new line does not run on from it. Every byte of `text` stays as it is.
+std::string LinesToAdd(const std::string& text, const std::vector<std::string>& lines);
+
 // A change of a file decided on what the file holds, made in place under an
 // exclusive lock on it: other programs that take the lock, here or on another
 // station sharing the file, wait until the change is made or given up, and
@@ -147,6 +152,9 @@ public:
 
 private:
     std::string AddLines(const std::vector<std::string>& lines);
+    // After lines that could not all be added: the file cut back to `end`,
+    // its size before them, where it can be.
+    void CutBack(size_t end);
 
     cLockedRewrite           m_file;
     char                     m_heldBack;

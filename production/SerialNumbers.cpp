@@ -206,12 +206,7 @@ std::string SnRecordLine(uint32_t serial, const std::tm& when, bool krv31a, unsi
 
 std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::string>& records)
 {
-    std::string bytes = oldBytes;
-    if (!bytes.empty() && bytes.back() != '\n' && bytes.back() != '\r')
-        bytes += kSnLineEnd;
-    for (const std::string& record : records)
-        bytes += record + kSnLineEnd;
-    return bytes;
+    return oldBytes + LinesToAdd(oldBytes, records);
 }
 
 std::vector<sSnLine> SnProposalLines(const std::string& bytes)

@@ -15,7 +15,6 @@
 
 constexpr const char* kSnKeyLine21A  = "KRV21A_SN_FILE";
 constexpr const char* kSnKeyLine31A  = "KRV31A_SN_FILE";
-constexpr const char* kSnLineEnd     = "\r\n";
 constexpr const char* kZapErrorMark  = "ZAP ERROR!!!!-";
 constexpr int         kSnHistoryLines = 10;
 // The chip holds 24 bits, and a chip whose fuses are all intact reads all ones:
