@@ -95,8 +95,7 @@ void DecodeRegisters(const sRegImage& image, uint8_t sensorType, sSensor& rec)
     rec.rchev = Flag(recharge & reg::kRchev);
     rec.chargeRequest = Flag(recharge & reg::kChreq);
 
-    rec.serialNumber = (static_cast<uint32_t>(image[reg::kSerial2]) << 16) |
-                       (static_cast<uint32_t>(image[reg::kSerial1]) << 8) | image[reg::kSerial0];
+    rec.serialNumber = reg::SerialNumberIn(&image[reg::kSerial0]);
     rec.chipId = image[reg::kChipId];
     rec.target = image[reg::kTarget];
     rec.threshold = image[reg::kThreshold];

@@ -20,6 +20,14 @@ constexpr uint8_t kSerial2     = 0x12;
 constexpr uint8_t kChipId      = 0x13;
 constexpr uint8_t kZapControl  = 0x14;
 
+// The serial number in the bytes of kSerial0, kSerial1 and kSerial2, in that
+// order: kSerial0 holds its low byte.
+inline uint32_t SerialNumberIn(const uint8_t* serialBytes)
+{
+    return (static_cast<uint32_t>(serialBytes[2]) << 16) | (static_cast<uint32_t>(serialBytes[1]) << 8)
+        | serialBytes[0];
+}
+
 // Configuration block, written every cycle.
 constexpr uint8_t kTarget      = 0x09;  // TARG
 constexpr uint8_t kThreshold   = 0x0A;  // THRES

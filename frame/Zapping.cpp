@@ -41,7 +41,6 @@ constexpr int kControlWaitMs  = 10;
 constexpr int kZapPulseWaitMs = 1;
 constexpr int kSensorWaitMs   = 500;
 constexpr int kReadbackWaitMs = 1;
-constexpr uint8_t kZapControlRegister = 0x14;
 constexpr uint8_t kZapControlProgram  = 0x02;   // TZAP alone
 
 bool Krv31a()
@@ -364,7 +363,7 @@ bool cMainFrame::ZapSerialNumbers()
                 FT_Wait(kArmWaitMs);
                 m_board.SetB7High();
                 m_board.SetA1Low();
-                m_board.WriteRegister(kZapControlProgram, kZapControlRegister, static_cast<uint8_t>(s));
+                m_board.WriteRegister(kZapControlProgram, reg::kZapControl, static_cast<uint8_t>(s));
                 FT_Wait(kControlWaitMs);
                 m_board.SetB7Low();
                 m_board.SetA1Low();
@@ -405,8 +404,8 @@ bool cMainFrame::ZapSerialNumbers()
             }
             // The outcome goes in before any message, so the file is not held
             // locked while a message waits for the technician.
-            settled = recording.Settle(recordsWith(confirmed));
             outcome = recordsWith(confirmed);
+            settled = recording.Settle(outcome);
         }
         g_snProposalBytes = recording.Bytes();
         for (int s = 0; s < kSensorCount; ++s)
@@ -441,10 +440,10 @@ std::string cMainFrame::ChipsTakeTheirNumbers(const bool (&burn)[kSensorCount])
             continue;
         const std::string sensor = "Sensor " + std::to_string(s + 1) + " (socket "
             + std::to_string(g_sensor[s].socketNumber) + ")";
-        uint8_t bytes[3] = {0, 0, 0};
-        if (!m_board.ReadRegisters(bytes, reg::kSerial0, 3, static_cast<uint8_t>(s)))
+        uint8_t bytes[kZapBytes] = {0, 0, 0};
+        if (!m_board.ReadRegisters(bytes, reg::kSerial0, kZapBytes, static_cast<uint8_t>(s)))
             return "The serial number of " + sensor + " could not be read: the board does not answer.";
-        const uint32_t held = bytes[0] | (uint32_t{bytes[1]} << 8) | (uint32_t{bytes[2]} << 16);
+        const uint32_t held = reg::SerialNumberIn(bytes);
         const uint32_t serial = g_sensor[s].proposedSerial;
         if (!ChipCanTake(held, serial))
             refused += "\n" + sensor + " holds serial number " + std::to_string(held) + ": "
