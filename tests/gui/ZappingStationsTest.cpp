@@ -55,6 +55,18 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 class ZappingStation : public FrameTest {
 protected:
     ZappingStation() { autoMake = false; }
+
+    // Proposes from the folder's shared file for a pair of blank chips; true
+    // once "Program ZAP" may be pressed.
+    bool ProposeOnBlankChips(const fs::path& folder)
+    {
+        sim::SetChipKind(sim::ChipKind::KRV21A);
+        sim::SetSerials(kBlank, kBlank);
+        MakeFrame();
+        dialogs.filePath = (folder / "SN.txt").string();
+        Click(frame->FindWindow(ID_PROPOSE_SN));
+        return frame->GetProgramZapButton()->IsEnabled();
+    }
 };
 
 TEST_F(ZappingStation, DISABLED_ProposesThenZapsOnTheSignal)
@@ -63,12 +75,7 @@ TEST_F(ZappingStation, DISABLED_ProposesThenZapsOnTheSignal)
     const char* name = std::getenv(kNameVariable);
     ASSERT_TRUE(folderText && name);
     const fs::path folder = folderText;
-    sim::SetChipKind(sim::ChipKind::KRV21A);
-    sim::SetSerials(kBlank, kBlank);
-    MakeFrame();
-    dialogs.filePath = (folder / "SN.txt").string();
-    Click(frame->FindWindow(ID_PROPOSE_SN));
-    ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+    ASSERT_TRUE(ProposeOnBlankChips(folder));
     WriteAll(folder / (std::string(name) + ".proposed"), "");
 
     ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "go"); }, std::chrono::seconds(60)));
@@ -90,12 +97,7 @@ TEST_F(ZappingStation, DISABLED_IsKilledWhileItBurns)
     const char* at = std::getenv(kKillVariable);
     ASSERT_TRUE(folderText && at);
     const std::string point = at;
-    sim::SetChipKind(sim::ChipKind::KRV21A);
-    sim::SetSerials(kBlank, kBlank);
-    MakeFrame();
-    dialogs.filePath = (fs::path(folderText) / "SN.txt").string();
-    Click(frame->FindWindow(ID_PROPOSE_SN));
-    ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+    ASSERT_TRUE(ProposeOnBlankChips(folderText));
 
     // A chip is armed by TZAP in its zap-control register; its bits then go
     // in on channel A, and after the last chip the registers are read back.
