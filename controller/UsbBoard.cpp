@@ -174,26 +174,32 @@ bool cUsbBoard::Flush(int channel)
     return status == FT_OK && written == count;
 }
 
-void cUsbBoard::DrainInput()
+bool cUsbBoard::DrainInput()
 {
-    for (int channel = kChannelA; channel <= kChannelB; ++channel) {
-        FT_HANDLE h = m_handle[channel];
-        if (h == nullptr)
-            continue;
-        DWORD pending = 0;
+    bool empty = true;
+    for (int channel = kChannelA; channel <= kChannelB; ++channel)
+        empty = DrainChannel(channel) && empty;
+    return empty;
+}
+
+bool cUsbBoard::DrainChannel(int channel)
+{
+    FT_HANDLE h = m_handle[channel];
+    if (h == nullptr)
+        return true;
+    DWORD pending = 0;
+    if (Noted(FT_GetQueueStatus(h, &pending)) != FT_OK)
+        return false;
+    while (pending != 0) {
+        uint8_t scratch = 0;
+        DWORD got = 0;
+        // A read that brings nothing would otherwise spin here for ever.
+        if (Noted(FT_Read(h, &scratch, 1, &got)) != FT_OK || got == 0)
+            return false;
         if (Noted(FT_GetQueueStatus(h, &pending)) != FT_OK)
-            continue;
-        while (pending != 0) {
-            uint8_t scratch = 0;
-            DWORD got = 0;
-            // A read that brings nothing would otherwise spin here for ever.
-            if (Noted(FT_Read(h, &scratch, 1, &got)) != FT_OK || got == 0)
-                break;
-            pending = 0;
-            if (Noted(FT_GetQueueStatus(h, &pending)) != FT_OK)
-                break;
-        }
+            return false;
     }
+    return true;
 }
 
 void cUsbBoard::QueueLow(int channel)
@@ -378,9 +384,8 @@ bool cUsbBoard::WriteRegisters(const uint8_t* image, uint8_t first, uint8_t coun
 
 bool cUsbBoard::ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor)
 {
-    if (out == nullptr)
+    if (out == nullptr || !DrainInput())
         return false;
-    DrainInput();
     Select(sensor);
 
     DataLineOutput();
@@ -412,9 +417,10 @@ bool cUsbBoard::ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor)
 
 bool cUsbBoard::ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_t sensor)
 {
-    if (out == nullptr || count == 0)
+    // Bytes of an earlier answer still queued would come first and make this
+    // frame part theirs: a read with an undrained input cannot be trusted.
+    if (out == nullptr || count == 0 || !DrainInput())
         return false;
-    DrainInput();
     Select(sensor);
 
     DataLineOutput();

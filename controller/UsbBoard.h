@@ -17,7 +17,10 @@ public:
     void Close();
     void Queue(uint8_t byte);
     bool Flush(int channel);
-    void DrainInput();
+    // Discards what both channels hold for the host. True when each open channel
+    // was seen empty at the end; false when a call failed on the way, which may
+    // leave bytes of an earlier answer for the next read to take as its own.
+    bool DrainInput();
 
     // Single GPIO lines
     void StrobeB5Low();
@@ -36,6 +39,7 @@ public:
     void Deselect();
     bool WriteRegister(uint8_t value, uint8_t address, uint8_t sensor);
     bool WriteRegisters(const uint8_t* image, uint8_t first, uint8_t count, uint8_t sensor);
+    // A read fails, sending nothing, when the input could not be drained first.
     bool ReadRegister(uint8_t* out, uint8_t address, uint8_t sensor);
     // Fills out[0..count) only when the whole frame arrived; false leaves it untouched.
     bool ReadRegisters(uint8_t* out, uint8_t first, uint8_t count, uint8_t sensor);
@@ -75,6 +79,7 @@ private:
     void SetLowPin(int channel, uint8_t pin, bool high);
     void SendLowPin(int channel, uint8_t pin, bool high);
     bool FailFrame();
+    bool DrainChannel(int channel);
     // A library call's status, remembered as a lost board when it failed.
     FT_STATUS Noted(FT_STATUS status);
     // Reads a frame's answer of count bytes from channel A; true when all came.

@@ -57,8 +57,12 @@ public:
     void ToggleReading();
     void SetReading(bool on);
     void OnReadTimer(wxTimerEvent& event);
-    // True when the frame of every populated sensor arrived whole.
+    // True when the frame of every populated sensor arrived whole; the
+    // conversion runs only then.
     bool ReadAllSensors();
+    // The reads and read-back checks alone. A sensor whose frame did not
+    // arrive whole keeps its register image as it was.
+    bool ReadSensorFrames();
     void CheckSpiReadback(const sRegImage& readBuf, sRegImage& image, uint8_t sensorType);
     void WriteAllSensors();
     // Runs a handler's work with the reading timer paused: remembers whether the
@@ -345,6 +349,9 @@ private:
     // The board status label says "Board disconnected" because the reads found
     // the board lost, not because an open failed.
     bool          m_boardLostShown = false;
+    // The last tick's gate pulse reached the board, or none was needed: the
+    // gated chips hold counters of a new gate, not the ones read last tick.
+    bool          m_gateSent = true;
     mutable std::optional<wxVisualAttributes> m_defaultAttributes;
 
     wxDECLARE_EVENT_TABLE();

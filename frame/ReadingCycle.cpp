@@ -14,6 +14,10 @@ namespace {
 
 const char kStartLabel[]   = "START READING";
 const char kReadingLabel[] = "READING...";
+const char kNoSerialToLogUnder[] =
+    "Reading not started: the sensors did not answer, and the log files are named after the "
+    "serial number read from Sensor 1.\nCheck the board and its cable, press 'Reconnect', then "
+    "START READING again.";
 
 void ShowSpiStatus(wxStaticText* label, bool error)
 {
@@ -54,7 +58,13 @@ void cMainFrame::ToggleReading()
     if (GetLogToFileCheck()->GetValue()) {
         m_board.StrobeB5Low();
         FT_Wait(1);
-        ReadAllSensors();
+        // Named from the records without this answer, the files would take a
+        // serial number from an earlier read or none at all (0), and collect
+        // another pair's readings under it.
+        if (!ReadAllSensors()) {
+            wxMessageBox(kNoSerialToLogUnder, "Info", wxOK, this);
+            return;
+        }
         FindCompensationFile();
         OpenLogFiles();
     }
@@ -101,7 +111,12 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
         g_started = 1;
     g_cycleCount += 1;
 
-    const bool read = ReadAllSensors();
+    // Without a whole frame of each sensor, or with the counters of the gate
+    // read last tick, the records keep the last cycle's values: converting them
+    // again, a plot point or a log line would record a reading nobody made.
+    const bool fresh = ReadSensorFrames() && m_gateSent;
+    if (fresh)
+        ProcessReadings();
     // The both-sensor average that the plot and the log show for this tick.
     g_s0s1Avg = MeanReferenceMinusSensor(g_sensor, kSensorCount);
     WriteAllSensors();
@@ -109,17 +124,16 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
 
     if (!g_skipDisplay)
         RefreshSensorPanels();
-    // Without this tick's frames the records still hold the last cycle's values:
-    // a plot point or a log line would record a reading nobody made.
-    const bool record = g_started && !g_skipDisplay && read;
+    const bool record = g_started && !g_skipDisplay && fresh;
     if (record)
         UpdatePlots();
     if (GetLogToFileCheck()->GetValue() && record)
         WriteLogLine();
 
     const int gateMs = GetGateTimeSpin()->GetValue();
+    m_gateSent = true;
     if (g_sensor[0].externalGate == 1 || g_sensor[1].externalGate == 1)
-        m_board.PulseB(static_cast<float>(gateMs));
+        m_gateSent = m_board.PulseB(static_cast<float>(gateMs));
 
     g_skipDisplay = 0;
     m_timer->Start(g_timerPeriodMs, wxTIMER_CONTINUOUS);
@@ -128,25 +142,32 @@ void cMainFrame::OnReadTimer(wxTimerEvent&)
 
 bool cMainFrame::ReadAllSensors()
 {
+    const bool allRead = ReadSensorFrames();
+    if (allRead)
+        ProcessReadings();
+    return allRead;
+}
+
+bool cMainFrame::ReadSensorFrames()
+{
     bool allRead = true;
     for (int k = 0; k < kSensorCount; ++k) {
         if (!g_sensor[k].populated)
             continue;
-        const bool answered = m_board.ReadRegisters(g_regReadBuf[k].reg, reg::kReadFirst,
-                                                    reg::kReadCount, static_cast<uint8_t>(k));
-        CheckSpiReadback(g_regReadBuf[k], g_regImage[k], g_sensorType);
-        allRead = allRead && answered;
+        // A failed read leaves the buffer with the bytes of the read before;
+        // copied into the image again they would stand for this cycle's
+        // answer, serial number included, and compare clean.
+        if (m_board.ReadRegisters(g_regReadBuf[k].reg, reg::kReadFirst, reg::kReadCount,
+                                  static_cast<uint8_t>(k)))
+            CheckSpiReadback(g_regReadBuf[k], g_regImage[k], g_sensorType);
+        else
+            allRead = false;
     }
-    // A failed read leaves the previous cycle's bytes in the buffer, which
-    // compare clean; the label must not call a dead bus a good transfer, even
-    // when the other sensor, checked last, answered.
+    // The label must not call a dead bus a good transfer, even when the other
+    // sensor, checked last, answered.
     if (!allRead)
         ShowSpiStatus(GetSpiStatusLabel(), true);
     ShowBoardAnswering();
-    // Converting those bytes again would feed a reading nobody made into the
-    // running averages; the records keep the last cycle's results instead.
-    if (allRead)
-        ProcessReadings();
     return allRead;
 }
 

@@ -5,11 +5,13 @@
 #include "tests/support/Joined.h"
 #include "tests/support/LogLines.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 #include "frame/State.h"
@@ -311,6 +313,23 @@ protected:
         const auto repeated = RepeatedReadings(dir / g_logPath);
         EXPECT_TRUE(repeated.empty()) << Joined(repeated);
     }
+
+    // The simulated chips' 1200 and 1201 in every line: columns 13 and 27 of
+    // the main log, 6 and 12 of the compensated one.
+    void ExpectTheChipsSerialNumbersOnEveryLine()
+    {
+        const auto expect = [](const fs::path& log, size_t first, size_t second) {
+            const std::vector<std::string> lines = CrLfLines(ReadAll(log));
+            for (size_t i = 1; i < lines.size(); ++i) {
+                const std::vector<std::string> fields = Fields(lines[i]);
+                ASSERT_GT(fields.size(), second) << lines[i];
+                EXPECT_EQ(fields[first], "1200") << log << " line " << i;
+                EXPECT_EQ(fields[second], "1201") << log << " line " << i;
+            }
+        };
+        expect(dir / g_logPath, 12, 26);
+        expect(dir / g_compLogPath, 5, 11);
+    }
 };
 
 namespace {
@@ -400,4 +419,169 @@ TEST_F(LoggedReadFaultTest, APulledCableAddsNoLineUntilReconnectBringsReadingsBa
     EXPECT_GE(pulledAt, 8) << "two reads of four transfers each at least";
     EXPECT_LT(pulledAt, kTickTransferLimit);
     ExpectEveryLineANewReading();
+}
+
+namespace {
+
+// Where the read of a sensor's answer stands among a clean tick's transfers:
+// what sim::FailTransfer counts to make that read fail. Runs the tick.
+long AnswerReadOfATick(const std::function<void()>& tick, int sensor)
+{
+    sim::ClearRecords();
+    tick();
+    const std::vector<sim::Transfer> transfers = sim::Transfers();
+    int answers = 0;
+    for (size_t i = 0; i < transfers.size(); ++i)
+        if (transfers[i].channel == 0 && !transfers[i].write && answers++ == sensor)
+            return static_cast<long>(i);
+    ADD_FAILURE() << "no read of sensor " << sensor << "'s answer in a tick";
+    return 0;
+}
+
+} // namespace
+
+// Driver errors in a row: sensor 2's answer stays queued when its read fails,
+// and the next tick's drain fails after five of its bytes. The sixteen bytes
+// left would make the first 16 of sensor 1's next frame. That frame is a
+// failed read too: no line, no change to the images, and the serial numbers
+// shown and logged stay the chips' own, also in the ticks after "Reconnect",
+// where the serial-number registers are taken in afresh.
+TEST_F(LoggedReadFaultTest, TwoDriverErrorsInARowLogNoFrameMadeOfAnotherAnswer)
+{
+    const long sensor2Answer = AnswerReadOfATick([this] { Tick(); }, 1);
+    for (bool afterReconnect : {false, true}) {
+        SCOPED_TRACE(afterReconnect ? "in the first ticks after Reconnect" : "while reading");
+        if (afterReconnect)
+            Click(frame->GetReconnectButton());
+        const size_t lines = Lines();
+        const sRegImage images[kSensorCount] = {g_regImage[0], g_regImage[1]};
+
+        sim::FailTransfer(sensor2Answer);
+        Tick();
+        ASSERT_EQ(sim::PendingBytes(0), 21u) << "sensor 2's answer waits in the input";
+        sim::FailTransfer(5);
+        Tick();
+        EXPECT_EQ(Lines(), lines);
+        EXPECT_EQ(Spi(), "SPI has some errors");
+        for (int k = 0; k < kSensorCount; ++k)
+            for (int a = 0x09; a <= 0x14; ++a)
+                EXPECT_EQ(g_regImage[k][a], images[k][a]) << "sensor " << k + 1 << ", register " << a;
+
+        for (int tick = 0; tick < 5; ++tick)
+            Tick();
+        EXPECT_GT(Lines(), lines);
+        EXPECT_EQ(Spi(), "SPI communication OK");
+        EXPECT_EQ(frame->GetSerialLabel(0)->GetLabel(), "SN: 1200");
+        EXPECT_EQ(frame->GetSerialLabel(1)->GetLabel(), "SN: 1201");
+    }
+
+    ExpectTheChipsSerialNumbersOnEveryLine();
+    ExpectEveryLineANewReading();
+}
+
+// Gated chips count only while the board's gate pulse runs, and the tick reads
+// what the pulse of the tick before latched. One failed transfer at each place
+// of a tick in turn, a few ticks apart: a failed pulse leaves the counters of
+// the gate before, which the next tick must not record a second time.
+TEST_F(LoggedReadFaultTest, AFailedTransferAnywhereInAGatedTickNeverLogsAReadingTwice)
+{
+    for (auto& image : g_regImage)
+        image[0x0E] |= 0x01;   // WMODE: gated by the board
+    frame->GetGateTimeSpin()->SetValue(100);
+    Tick();   // writes the mode and sends the first gate
+    ASSERT_EQ(g_sensor[0].externalGate, 1);
+    ASSERT_EQ(g_sensor[1].externalGate, 1);
+
+    sim::ClearRecords();
+    Tick();
+    const size_t transfers = sim::Transfers().size();
+    ASSERT_GE(transfers, 10u) << "two reads, two writes and the two transfers of the pulse";
+    const size_t before = Lines();
+    for (size_t failed = 0; failed < transfers; ++failed) {
+        SCOPED_TRACE(testing::Message() << "transfer " << failed << " of the tick fails");
+        sim::FailTransfer(static_cast<long>(failed));
+        for (int tick = 0; tick < 3; ++tick)
+            Tick();
+    }
+    EXPECT_EQ(Spi(), "SPI communication OK");
+    EXPECT_GE(Lines(), before + transfers) << "a fault costs a tick's line or two, not more";
+    ExpectEveryLineANewReading();
+}
+
+// USB errors in bursts, at random places of gated ticks, with a "Reconnect"
+// now and then (the serial numbers are taken in afresh after it): no line
+// repeats a reading and every line and the dashboard keep the chips' serial
+// numbers. A fixed seed, so a failure can be replayed.
+TEST_F(LoggedReadFaultTest, RandomBurstsOfDriverErrorsLogOnlyTheChipsOwnReadings)
+{
+    for (auto& image : g_regImage)
+        image[0x0E] |= 0x01;   // WMODE: gated by the board
+    frame->GetGateTimeSpin()->SetValue(100);
+    Tick();
+    std::mt19937 random(20261215);
+    const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+    constexpr int kTicks = 400;
+    const size_t before = Lines();
+    for (int tick = 1; tick <= kTicks; ++tick) {
+        if (tick % 100 == 0)
+            Click(frame->GetReconnectButton());
+        if (chance(40))   // somewhere in the tick, a drain, a select, a read or a pulse
+            sim::FailTransfer(static_cast<long>(random() % 16));
+        if (chance(20))
+            sim::ShortenNextRead(static_cast<long>(random() % 21));
+        Tick();
+    }
+    for (int tick = 0; tick < 5; ++tick)
+        Tick();
+    EXPECT_EQ(frame->GetSerialLabel(0)->GetLabel(), "SN: 1200");
+    EXPECT_EQ(frame->GetSerialLabel(1)->GetLabel(), "SN: 1201");
+    EXPECT_GT(Lines(), before + kTicks / 4) << "faults cost the ticks they hit, not the run";
+    ExpectTheChipsSerialNumbersOnEveryLine();
+    ExpectEveryLineANewReading();
+}
+
+// With the cable pulled during the start-up the board opened but nothing
+// answered since: no serial number has been read. START with "Log to file"
+// names no file after the 0 in the records; it says why and leaves the reading
+// stopped. After "Reconnect" START names the files after sensor 1's number.
+class StartWithoutAnswerTest : public WorkingDirFrameTest {
+protected:
+    StartWithoutAnswerTest() { autoMake = false; }
+};
+
+TEST_F(StartWithoutAnswerTest, NamesNoLogFileUntilTheChipsHaveAnsweredAfterReconnect)
+{
+    sim::SetSerials(1400, 1401);
+    sim::SetUnplugAfter(4);   // the set-up of both channels, then nothing
+    MakeFrame();
+    ASSERT_TRUE(sim::Unplugged());
+    wxButton* start = frame->GetStartReadingButton();
+    ASSERT_TRUE(start->IsEnabled());
+    ASSERT_EQ(frame->GetSerialLabel(0)->GetLabel(), "SN: 0");
+    frame->GetLogToFileCheck()->SetValue(true);
+
+    Click(start);
+    EXPECT_EQ(start->GetLabel(), "START READING");
+    EXPECT_FALSE(frame->Timer()->IsRunning());
+    ASSERT_EQ(dialogs.texts.size(), 1u);
+    EXPECT_NE(dialogs.texts[0].find("Reading not started: the sensors did not answer"), std::string::npos)
+        << dialogs.texts[0];
+    EXPECT_TRUE(fs::is_empty(dir)) << "no log file and nothing else";
+
+    Click(frame->GetReconnectButton());
+    ASSERT_EQ(frame->GetBoardStatusLabel()->GetLabel(), "Board connected");
+    Click(start);
+    ASSERT_EQ(start->GetLabel(), "READING...");
+    EXPECT_EQ(g_logPath, "KRV_21A_1400");
+    for (int tick = 1; tick <= 4; ++tick)
+        Tick();
+    Click(start);
+    EXPECT_EQ(LogDataLines(dir / "KRV_21A_1400"), 1u);
+    EXPECT_EQ(LogDataLines(dir / "KRV_21A_1400_COMPENSATED"), 1u);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"KRV_21A_1400", "KRV_21A_1400_COMPENSATED"}));
+    EXPECT_EQ(dialogs.texts.size(), 1u);
 }

@@ -414,6 +414,44 @@ TEST_F(OpenBoardTest, FailedOrShortBurstReadLeavesTheBufferWhole)
     }
 }
 
+// Driver errors come in bursts. A read whose answer stayed queued, then a drain
+// that fails part-way through it, would leave the rest of that answer in front
+// of the next frame's: the next read would take the other chip's bytes for its
+// own. It fails instead, sending nothing, and the read after it is whole.
+TEST_F(OpenBoardTest, ReadAfterAFailedDrainFailsAndTheNextIsTheChipsOwn)
+{
+    sim::SetSerials(0x0A0B0C, 0x0D0E0F);
+    for (long drained : {0L, 5L, 20L}) {
+        SCOPED_TRACE(testing::Message() << drained << " bytes drained before the drain fails");
+        uint8_t out[21];
+        sim::FailTransfer(2);   // select, command, then the answer's read
+        ASSERT_FALSE(board.ReadRegisters(out, 0, 21, 1));
+        ASSERT_EQ(sim::PendingBytes(0), 21u);
+
+        std::fill(std::begin(out), std::end(out), 0xEE);
+        sim::ClearRecords();
+        sim::FailTransfer(drained);
+        EXPECT_FALSE(board.ReadRegisters(out, 0, 21, 0));
+        EXPECT_EQ(std::count(std::begin(out), std::end(out), 0xEE), 21);
+        EXPECT_TRUE(sim::Writes(0).empty()) << "no select and no read command after the failed drain";
+        EXPECT_EQ(sim::PendingBytes(0), 21u - drained);
+
+        ASSERT_TRUE(board.ReadRegisters(out, 0, 21, 0));
+        for (int a = 0x09; a < 21; ++a)   // the status registers before move between two reads
+            EXPECT_EQ(out[a], sim::Register(0, a)) << "register " << a;
+    }
+    // A single read is drained the same way.
+    uint8_t out[21];
+    sim::FailTransfer(2);
+    ASSERT_FALSE(board.ReadRegisters(out, 0, 21, 1));
+    sim::FailTransfer(3);
+    uint8_t single = 0xEE;
+    EXPECT_FALSE(board.ReadRegister(&single, 0x13, 0));
+    EXPECT_EQ(single, 0xEE);
+    ASSERT_TRUE(board.ReadRegister(&single, 0x13, 0));
+    EXPECT_EQ(single, sim::Register(0, 0x13));
+}
+
 // --- Unplugging
 
 TEST_F(SimTest, UnplugAfterSettingFailsEveryCallUntilANewOpen)
