@@ -2,8 +2,11 @@
 // secondary windows; every control is reached through its window id.
 #pragma once
 
+#include <ctime>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 #include <wx/wx.h>
 #include <wx/gauge.h>
 #include <wx/listctrl.h>
@@ -17,6 +20,7 @@
 
 class mpWindow;
 class mpInfoCoords;
+class cSnRecording;
 
 class cMainFrame : public wxFrame {
 public:
@@ -138,6 +142,21 @@ public:
     // True when it ends without a proposal (dialog cancelled, file refused).
     bool ProposeSerialNumbers();
     bool ZapSerialNumbers();
+    // The steps of a zapping. Whether it may start, with the sensors whose
+    // chips are to be burned; false once the technician was told why not.
+    bool ZapMayStart(bool (&burn)[kSensorCount]);
+    // The records of a first try, as they read with the chip failed and confirmed.
+    void MakeZapRecords(const std::tm& when, const bool (&burn)[kSensorCount]);
+    // Locks the file, checks it and the chips right before the first fuse, and
+    // enters the records as they `standing` read (or takes them up, on a
+    // retry). "" with the file locked, else why nothing may be burned.
+    std::string StartZapRecording(cSnRecording& recording, bool retry, const bool (&burn)[kSensorCount],
+                                  const std::vector<std::string>& standing);
+    // The pin sequence that burns each proposed number into its chip.
+    void BurnSerialNumbers(const bool (&burn)[kSensorCount]);
+    // Reads the chips back; `differs` marks each burned chip that does not
+    // read its number.
+    void ReadSerialNumbersBack(const bool (&burn)[kSensorCount], bool (&differs)[kSensorCount]);
     // Reads the serial number of each sensor to burn; "" when every one can
     // still take its proposed number, else which socket holds which number.
     std::string ChipsTakeTheirNumbers(const bool (&burn)[kSensorCount]);

@@ -102,12 +102,13 @@ std::string RefusedRewrite(const struct stat& info, const std::string& path)
     // be left alone, and that holds for root too.
     if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "Read-only for everyone: " + path;
-    // A new file takes the place of one name only; the others would keep the
-    // old content without a word. Which of the names the lab relies on is not
-    // for the program to guess.
+    // Written in place, a change shows under every name; through a new file
+    // and a rename, under this one only. Whether the other names are meant to
+    // change with it (a second name for the same record) or to keep it as it
+    // was (a backup made with hard links) is not for the program to guess.
     if (info.st_nlink > 1)
         return "The file has " + std::to_string(info.st_nlink)
-            + " names (hard links), and a rewrite would change it under this name only: " + path;
+            + " names (hard links), and whether the others are meant to change with it cannot be told: " + path;
     return std::string();
 }
 
@@ -140,10 +141,10 @@ int MakeTemporaryBeside(const std::string& target, std::string& temp)
 
 // Owner and group as the old file had them. Anyone may keep their own file's
 // group if they belong to it; only a privileged process may give a file to
-// another user. A process that cannot keeps the file as it is: the new file
-// would be its own, and the lab's owner would lose the rights the mode gives
-// only the owner. A file system that gives every file the same owner (a
-// share mounted for one user) needs no change.
+// another user. Where this one cannot, the new file would be its own and the
+// lab's owner would lose the rights the mode gives only the owner: the file
+// is then written in place (ReplaceFileContent). A file system that gives
+// every file the same owner (a share mounted for one user) needs no change.
 bool KeepOwner(int fd, const struct stat& old)
 {
     struct stat made {};
@@ -286,24 +287,32 @@ public:
     cReplacement& operator=(const cReplacement&) = delete;
 
     // Makes the empty new file with the old file's owner, group, mode and
-    // extended attributes. Returns "" or what went wrong.
+    // extended attributes. Returns "" or what went wrong; Denied() then tells
+    // whether the system refused this user to make it so.
     std::string Create(const std::string& target, const std::string& path, int oldFd, const struct stat& old)
     {
         m_target = target;
         m_path = path;
+        // Called right after the failed call, with its errno.
+        auto failed = [this](const std::string& error) {
+            m_denied = errno == EPERM || errno == EACCES;
+            return error;
+        };
         m_fd = MakeTemporaryBeside(target, m_temp);
         if (m_fd < 0) {
             m_temp.clear();
-            return SystemError("Cannot create a temporary file beside", path, errno);
+            return failed(SystemError("Cannot create a temporary file beside", path, errno));
         }
         // Owner first: a change of owner may clear the set-id bits the mode restores.
         if (!KeepOwner(m_fd, old))
-            return SystemError("Cannot keep the owner of", path, errno);
+            return failed(SystemError("Cannot keep the owner of", path, errno));
         // Without the old mode the file would be the temporary file's private one.
         if (::fchmod(m_fd, old.st_mode & 07777) != 0)
-            return SystemError("Cannot keep the permissions of", path, errno);
-        return CarryAttributes(oldFd, m_fd, path);
+            return failed(SystemError("Cannot keep the permissions of", path, errno));
+        const std::string error = CarryAttributes(oldFd, m_fd, path);
+        return error.empty() ? error : failed(error);
     }
+    bool Denied() const { return m_denied; }
 
     // Makes `content` the whole of the new file, on the disk. Returns "" or what went wrong.
     std::string Write(const std::string& content)
@@ -346,19 +355,124 @@ private:
     std::string m_target;
     std::string m_path;
     std::string m_temp;
+    bool        m_denied = false;
 };
+
+namespace {
+
+// Opens `target` for reading, if it is a regular file; the open never waits
+// (a FIFO without a writer, a device). Returns the descriptor, or -1 with
+// `error` saying why not.
+int OpenForReading(const std::string& target, const std::string& path, struct stat& info, std::string& error)
+{
+    cDescriptor fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+        error = SystemError("Cannot read", path, errno);
+        return -1;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = NotAFile(path);
+        return -1;
+    }
+    return fd.Release();
+}
+
+using OpenTarget = std::function<int(const std::string& target, struct stat& info, std::string& error)>;
+
+// Opens the file `path` names with `open` and takes the record lock `type`
+// (F_WRLCK to change it, F_RDLCK to read it) on the whole of it, however long
+// it grows. While another program holds a lock in the way it tries again
+// every few milliseconds for up to `waitMs`, calling `keepWaiting` (where
+// given) between tries; when that returns false it gives up. Returns the
+// locked descriptor and the file it is open on (`target`), or -1 with
+// `error`; `lockedOut` then tells whether another program's lock stood in
+// the way.
+int OpenLocked(const std::string& path, short type, int waitMs, const std::function<bool()>& keepWaiting,
+               const OpenTarget& open, std::string& target, std::string& error, bool& lockedOut)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kRetry = std::chrono::milliseconds(20);
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    lockedOut = false;
+    auto busy = [&] {
+        lockedOut = true;
+        error = "In use by another program (still locked after " + std::to_string((waitMs + 999) / 1000)
+            + " s): " + path;
+        return -1;
+    };
+    for (;;) {
+        if (!ResolveTarget(path, target, error))
+            return -1;
+        struct stat opened {};
+        cDescriptor fd(open(target, opened, error));
+        if (fd.Get() < 0)
+            return -1;
+
+        struct flock whole {};
+        whole.l_type = type;
+        whole.l_whence = SEEK_SET;
+        while (::fcntl(fd.Get(), F_OFD_SETLK, &whole) != 0) {
+            if (errno != EAGAIN && errno != EACCES && errno != EINTR) {
+                error = SystemError("Cannot lock", path, errno);
+                return -1;
+            }
+            if (Clock::now() >= deadline)
+                return busy();
+            if (keepWaiting && !keepWaiting()) {
+                lockedOut = true;
+                error = "The wait for another program was cancelled: " + path;
+                return -1;
+            }
+            std::this_thread::sleep_for(kRetry);
+        }
+
+        // Whoever held the lock may have put a new file in this one's place; the
+        // lock is then on a file no name leads to, and the new one is locked
+        // afresh. A new open asks the file server, where a cached name might not.
+        cDescriptor current(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat named {};
+        if (current.Get() < 0 || ::fstat(current.Get(), &named) != 0 || named.st_dev != opened.st_dev
+            || named.st_ino != opened.st_ino) {
+            if (Clock::now() >= deadline)
+                return busy();
+            continue;
+        }
+        return fd.Release();
+    }
+}
+
+// The content of the file `path` names replaced where it stands, for a file
+// whose new content could not be made a new file like the old one.
+eReplaceEnd RewriteInPlace(const std::string& path, const std::string& content, std::string& error);
+
+} // namespace
 
 std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes)
 {
     bytes.clear();
-    cDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    std::string error;
+    const cDescriptor fd(OpenForReading(path, path, info, error));
     if (fd.Get() < 0)
-        return SystemError("Cannot read", path, errno);
+        return error;
+    return ReadOpened(fd.Get(), info, path, maxBytes, bytes);
+}
+
+std::string ReadUnderLock(const std::string& path, size_t maxBytes, int waitMs,
+                          const std::function<bool()>& keepWaiting, std::string& bytes, bool& lockedOut)
+{
+    bytes.clear();
+    std::string target, error;
+    const OpenTarget open = [&path](const std::string& opened, struct stat& info, std::string& why) {
+        return OpenForReading(opened, path, info, why);
+    };
+    // The lock goes when the descriptor is closed.
+    const cDescriptor fd(OpenLocked(path, F_RDLCK, waitMs, keepWaiting, open, target, error, lockedOut));
+    if (fd.Get() < 0)
+        return error;
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
         return SystemError("Cannot read", path, errno);
-    if (!S_ISREG(info.st_mode))
-        return NotAFile(path);
     return ReadOpened(fd.Get(), info, path, maxBytes, bytes);
 }
 
@@ -381,13 +495,20 @@ eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& conte
     const cDescriptor old(ProbeTarget(target, path, O_WRONLY, info, error));
     if (old.Get() < 0)
         return eReplaceEnd::Unchanged;
-    cReplacement replacement;
-    error = replacement.Create(target, path, old.Get(), info);
-    if (error.empty())
-        error = replacement.Write(content);
-    if (!error.empty())
-        return eReplaceEnd::Unchanged;
-    return replacement.PutInPlace(error);
+    {
+        cReplacement replacement;
+        error = replacement.Create(target, path, old.Get(), info);
+        if (error.empty())
+            error = replacement.Write(content);
+        if (error.empty())
+            return replacement.PutInPlace(error);
+        if (!replacement.Denied())
+            return eReplaceEnd::Unchanged;
+    }
+    // This user may write the file but not make a new one like it (the file
+    // is another user's, the folder takes no new file): written where it
+    // stands, it stays as the lab set it for everyone.
+    return RewriteInPlace(path, content, error);
 }
 
 cLockedRewrite::~cLockedRewrite()
@@ -405,57 +526,28 @@ void cLockedRewrite::Unlock()
 std::string cLockedRewrite::Lock(const std::string& path, size_t maxBytes, int waitMs,
                                  const std::function<bool()>& keepWaiting)
 {
-    using Clock = std::chrono::steady_clock;
-    constexpr auto kRetry = std::chrono::milliseconds(20);
     Unlock();
     m_bytes.clear();
     m_path = path;
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
-    const std::string busy =
-        "In use by another program (still locked after " + std::to_string((waitMs + 999) / 1000) + " s): " + path;
-    for (;;) {
-        std::string error;
-        if (!ResolveTarget(path, m_target, error))
-            return error;
-        struct stat locked {};
-        cDescriptor fd(ProbeTarget(m_target, path, O_RDWR, locked, error));
-        if (fd.Get() < 0)
-            return error;
-
-        struct flock whole {};
-        whole.l_type = F_WRLCK;
-        whole.l_whence = SEEK_SET;   // from the start to the end, however long it grows
-        while (::fcntl(fd.Get(), F_OFD_SETLK, &whole) != 0) {
-            if (errno != EAGAIN && errno != EACCES && errno != EINTR)
-                return SystemError("Cannot lock", path, errno);
-            if (Clock::now() >= deadline)
-                return busy;
-            if (keepWaiting && !keepWaiting())
-                return "The wait for another program was cancelled: " + path;
-            std::this_thread::sleep_for(kRetry);
-        }
-
-        // Whoever held the lock may have put a new file in this one's place; the
-        // lock is then on a file no name leads to, and the new one is locked
-        // afresh. A new open asks the file server, where a cached name might not.
-        cDescriptor current(::open(m_target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat named {};
-        if (current.Get() < 0 || ::fstat(current.Get(), &named) != 0 || named.st_dev != locked.st_dev
-            || named.st_ino != locked.st_ino) {
-            if (Clock::now() >= deadline)
-                return busy;
-            continue;
-        }
-        if (::fstat(fd.Get(), &locked) != 0)
-            return SystemError("Cannot write", path, errno);
-        error = RefusedRewrite(locked, path);
-        if (error.empty())
-            error = ReadOpened(fd.Get(), locked, path, maxBytes, m_bytes);
-        if (!error.empty())
-            return error;
-        m_fd = fd.Release();
-        return std::string();
-    }
+    std::string error;
+    bool lockedOut = false;
+    const OpenTarget open = [&path](const std::string& target, struct stat& info, std::string& why) {
+        return ProbeTarget(target, path, O_RDWR, info, why);
+    };
+    cDescriptor fd(OpenLocked(path, F_WRLCK, waitMs, keepWaiting, open, m_target, error, lockedOut));
+    if (fd.Get() < 0)
+        return error;
+    // As it is now that the lock is held, not as it was when it was opened.
+    struct stat locked {};
+    if (::fstat(fd.Get(), &locked) != 0)
+        return SystemError("Cannot write", path, errno);
+    error = RefusedRewrite(locked, path);
+    if (error.empty())
+        error = ReadOpened(fd.Get(), locked, path, maxBytes, m_bytes);
+    if (!error.empty())
+        return error;
+    m_fd = fd.Release();
+    return std::string();
 }
 
 // Everything that writes the file takes the lock; a program that does not
@@ -524,6 +616,41 @@ std::string cLockedRewrite::Flush()
 }
 
 namespace {
+
+eReplaceEnd RewriteInPlace(const std::string& path, const std::string& content, std::string& error)
+{
+    // Another station writing the same file in place holds it for milliseconds.
+    constexpr int kWaitMs = 1000;
+    cLockedRewrite file;
+    error = file.Lock(path, kProductionFileMaxBytes, kWaitMs);
+    if (!error.empty())
+        return eReplaceEnd::Unchanged;
+    const std::string old = file.Bytes();
+    // The room first, where the new content is longer: a full disk or a quota
+    // stops it there, and the file is cut back as it was.
+    if (content.size() > old.size()) {
+        error = file.WriteAt(old.size(), content.substr(old.size()));
+        if (!error.empty()) {
+            if (file.CutTo(old.size()).empty())
+                file.Flush();
+            return eReplaceEnd::Unchanged;
+        }
+    }
+    // Then over the old bytes from the first that changes on: those before it
+    // are never written.
+    const size_t common = std::min(old.size(), content.size());
+    const size_t first = static_cast<size_t>(
+        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(common), content.begin()).first
+        - old.begin());
+    if (first < common)
+        error = file.WriteAt(first, content.substr(first, common - first));
+    if (error.empty() && content.size() < old.size())
+        error = file.CutTo(content.size());
+    if (error.empty())
+        error = file.Flush();
+    // Past the room, a failure may leave the new content in part.
+    return error.empty() ? eReplaceEnd::Replaced : eReplaceEnd::NotFlushed;
+}
 
 const char   kLineEnd[] = "\r\n";
 const size_t kLineEndSize = sizeof kLineEnd - 1;
@@ -619,8 +746,9 @@ std::string cLineJournal::Amend(const std::vector<std::string>& lines)
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].size() > m_lines[i].size())
             return "An amended line is longer than the one it replaces in " + m_file.Path();
+    // Nothing to write; the lines still have to be where they were put.
     if (lines == m_lines)
-        return std::string();
+        return m_file.Unchanged();
 
     const std::string oldText = Joined(m_lines);
     const std::string newText = Joined(lines);

@@ -4,11 +4,11 @@
 // read. A rewrite goes through a temporary file beside the file it replaces,
 // so a failure leaves the old file whole, and the new file takes the old one's
 // place as it was: behind its symbolic links, with its mode, owner, group and
-// extended attributes (access lists among them); where the new file cannot
-// be given the old one's owner and group, the old file stays. Records are
-// added to a file in place, under a lock (cLockedRewrite, cLineJournal). A
-// file whose mode lets nobody write it, or that has more than one name, is
-// changed in neither way.
+// extended attributes (access lists among them); where this user may not
+// make such a file, the file is written where it stands. Records are added
+// to a file in place, under a lock (cLockedRewrite, cLineJournal). A file
+// whose mode lets nobody write it, or that has more than one name, is
+// changed in no way.
 #pragma once
 
 #include <cstddef>
@@ -28,11 +28,21 @@ constexpr size_t kProductionFileMaxBytes = size_t{64} << 20;
 // on success, else what is wrong, naming the path; `bytes` is then empty.
 std::string ReadRegularFile(const std::string& path, size_t maxBytes, std::string& bytes);
 
+// Reads the file as ReadRegularFile does, under a shared lock on it: while
+// another program holds the lock cLockedRewrite takes (a station adding its
+// records), it waits as cLockedRewrite::Lock does, so it never reads a change
+// half made. Returns "" with the bytes, or what stands in the way; `lockedOut`
+// then tells whether that was the other program's lock (still held after
+// `waitMs`, or the wait given up).
+std::string ReadUnderLock(const std::string& path, size_t maxBytes, int waitMs,
+                          const std::function<bool()>& keepWaiting, std::string& bytes, bool& lockedOut);
+
 enum class eReplaceEnd {
     Replaced,     // the new content is in place and on the disk
     Unchanged,    // nothing was changed: the old file is whole
-    NotFlushed,   // the new content is in place, but its folder could not be
-                  // flushed: after a power cut the old file may be back
+    NotFlushed,   // the new content was written, but the disk may not keep it:
+                  // its folder or the file could not be flushed, or a write in
+                  // place failed part way (the file may hold it in part)
 };
 
 // Whether the file `path` names (symbolic links followed) can be changed in
@@ -45,13 +55,17 @@ std::string CheckWritableInPlace(const std::string& path);
 // a link stays a link and the file it names gets the content). The content is
 // written to a temporary file beside that file, which takes its owner, group,
 // mode and extended attributes, is flushed to disk, and then renamed over it;
-// the folder is flushed last. A process that may not give the new file the
-// old one's owner and group (only a privileged one may give a file to another
-// user) leaves the file as it is: the lab's owner would lose it. A
-// file this user may not write is refused, and so is a file no one may write
-// (even where this process could: the mode is the lab's word) and a file with
-// other names (hard links), which a rename would leave with the old content.
-// Whatever fails, `error` says what, naming the path.
+// the folder is flushed last. Where the system refuses this user such a file
+// (the folder takes no new file; only a privileged process may give a file to
+// another user) the file is written where it stands, under the lock of
+// cLockedRewrite, and keeps all it had: the content first grows by what the
+// new one adds (a failure there cuts it back whole), then the bytes from the
+// first change on are written over the old ones, the rest is cut away and
+// the file flushed. A crash in that last step may leave the new content in
+// part. A file this user may not write is refused, and so is a file no one
+// may write (even where this process could: the mode is the lab's word) and
+// a file with other names (hard links). Whatever fails, `error` says what,
+// naming the path.
 eReplaceEnd ReplaceFileContent(const std::string& path, const std::string& content, std::string& error);
 
 // The bytes that add `lines` at the end of `text`, each line ended by CR LF:
@@ -71,10 +85,11 @@ std::string LinesToAdd(const std::string& text, const std::vector<std::string>& 
 //
 // The file is written where it stands: no new file and no rename, so its
 // owner, group, mode, access list and other extended attributes stay as the
-// lab set them whoever writes, and nothing is ever left beside it. A file a
-// rewrite would spoil is refused all the same: one no one may write (even
-// where this process could: the mode is the lab's word) and one with other
-// names (hard links), which the lab may mean to keep apart.
+// lab set them whoever writes, and nothing is ever left beside it. Refused
+// all the same are a file no one may write (even where this process could:
+// the mode is the lab's word) and one with other names (hard links), which
+// would all show the change, whether the lab means them to or keeps one as
+// a copy of the file as it was.
 class cLockedRewrite {
 public:
     cLockedRewrite() = default;
@@ -103,12 +118,14 @@ public:
     std::string CutTo(size_t size);
     std::string Flush();
 
+    // "" while the file the path names is the one locked and holds what
+    // Bytes() says; else what another program did to it.
+    std::string Unchanged();
+
     // Releases the lock.
     void Unlock();
 
 private:
-    std::string Unchanged();
-
     int         m_fd = -1;       // the locked file
     std::string m_path;          // as given, for messages
     std::string m_target;        // the file the path names

@@ -260,9 +260,34 @@ std::vector<sSnLine> SnProposalLines(const std::string& bytes)
     return lines;
 }
 
-bool ReadSnFile(const std::string& path, std::string& bytes)
+namespace {
+
+// Whether `line` is one of the lines of `bytes`, whole.
+bool HoldsLine(const std::string& bytes, const std::string& line)
 {
-    return ReadRegularFile(path, kProductionFileMaxBytes, bytes).empty();
+    for (size_t at = bytes.find(line); at != std::string::npos; at = bytes.find(line, at + 1)) {
+        const size_t end = at + line.size();
+        const bool starts = at == 0 || bytes[at - 1] == '\n' || bytes[at - 1] == '\r';
+        const bool ends = end == bytes.size() || bytes[end] == '\r' || bytes[end] == '\n';
+        if (starts && ends)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<eSnRecordHeld> SnRecordsHeld(const std::string& bytes, const std::vector<std::string>& entered,
+                                         const std::vector<std::string>& outcome)
+{
+    std::vector<eSnRecordHeld> held;
+    for (size_t i = 0; i < outcome.size() && i < entered.size(); ++i) {
+        const bool settled = HoldsLine(bytes, outcome[i]);
+        const bool marked = entered[i] != outcome[i] && HoldsLine(bytes, entered[i]);
+        held.push_back(settled ? (marked ? eSnRecordHeld::Twice : eSnRecordHeld::Settled)
+                               : (marked ? eSnRecordHeld::Marked : eSnRecordHeld::Missing));
+    }
+    return held;
 }
 
 std::string CheckSnFileWritable(const std::string& path, bool krv31a)

@@ -112,11 +112,19 @@ std::string AppendSnRecords(const std::string& oldBytes, const std::vector<std::
 // but line ends, for one).
 std::vector<sSnLine> SnProposalLines(const std::string& bytes);
 
-// --- Files. Errors come back as a text for the technician; empty means success.
+// What a file holds of one record of a zapping whose outcome it could not
+// take: the record as it should read, only as it was entered before the burn
+// (marked kZapErrorMark, though its chip read the number back), both of them,
+// or neither.
+enum class eSnRecordHeld { Settled, Marked, Twice, Missing };
 
-// Reads the whole file if it is a regular file of at most
-// kProductionFileMaxBytes (FileAccess.h); false, with no bytes, otherwise.
-bool ReadSnFile(const std::string& path, std::string& bytes);
+// For each record, `entered[i]` as it went into the file before the burn and
+// `outcome[i]` as it should read now: what the file's bytes hold of it, as
+// whole lines.
+std::vector<eSnRecordHeld> SnRecordsHeld(const std::string& bytes, const std::vector<std::string>& entered,
+                                         const std::vector<std::string>& outcome);
+
+// --- Files. Errors come back as a text for the technician; empty means success.
 
 // Whether records could be added to `path` now: it is a readable regular file
 // starting with the key line of the kind, and this user may write it in place.

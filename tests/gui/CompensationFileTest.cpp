@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
@@ -508,27 +509,57 @@ TEST_F(CompensationFileTest, SetToZeroWithoutCompensationChangesNothing)
     }
 }
 
-TEST_F(CompensationFileTest, SetToZeroInAReadOnlyFolderLeavesTheOldFile)
+// A technician who may write the pair's file but does not own it, nor may
+// make a new file like it (the lab's shared folder, root:nogroup 2775 with
+// the file root:nogroup 664 and the station another member of the group; a
+// folder that takes no new file): the offsets are stored, and the file stays
+// the lab's, with its owner, group and mode, nothing left beside it.
+TEST_F(CompensationFileTest, SetToZeroStoresTheOffsetsWhereTheTechnicianMayWriteAndLeavesTheFileTheLabs)
 {
-    // The file itself may be written: only the folder refuses the new one.
-    WriteAll(PairFile(), kPairFile);
-    fs::permissions(PairFile(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read
-                                    | fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give the file to another user and then write it as a third";
+    constexpr gid_t kLabGroup = UnprivilegedFileUser::kId;   // nogroup, the station's group
+    struct Case {
+        const char* name;
+        gid_t group;        // of the file and the folder, both root's
+        mode_t fileMode;
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"the lab's shared folder, the station in the file's group", kLabGroup, 0664, 02775},
+        {"a folder that takes no new file", 0, 0666, 0555},
+    };
     MakeFrame();
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                             | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-    PrepareSetToZero();
-    scripted.Answer({wxID_YES});
-    {
-        UnprivilegedFileUser user;
-        ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir)) << "this process writes through read-only folders";
-        PressSetToZero();
-    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        chmod(dir.c_str(), 0700);
+        fs::remove(PairFile());
+        WriteAll(PairFile(), kPairFile);
+        ASSERT_EQ(chown(PairFile().c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(PairFile().c_str(), c.fileMode), 0);
+        ASSERT_EQ(chown(dir.c_str(), 0, c.group), 0);
+        ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
+        struct stat was {};
+        ASSERT_EQ(stat(PairFile().c_str(), &was), 0);
+        PrepareSetToZero();
+        scripted.Answer({wxID_YES});
+        {
+            UnprivilegedFileUser station;
+            PressSetToZero();
+        }
 
-    ASSERT_EQ(scripted.messages.size(), 2u);
-    EXPECT_EQ(scripted.messages[1].rfind("The file could not be written!! Offset values not saved!", 0), 0u);
-    EXPECT_EQ(ReadAll(PairFile()), kPairFile);
-    ExpectNewOffsetsShownAndPlotsReset();
+        EXPECT_EQ(scripted.messages, std::vector<std::string>{kQuestion});
+        EXPECT_EQ(ReadAll(PairFile()), Replaced(kPairFile, "0.5\t,-0.2\r\n", "0.530000\t,-0.210000\r\n"));
+        struct stat is {};
+        ASSERT_EQ(stat(PairFile().c_str(), &is), 0);
+        EXPECT_EQ(is.st_uid, was.st_uid);
+        EXPECT_EQ(is.st_gid, was.st_gid);
+        EXPECT_EQ(is.st_mode, was.st_mode);
+        EXPECT_EQ(is.st_ino, was.st_ino) << "the same file, written where it stands";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+            << "nothing is left beside the file";
+        ExpectNewOffsetsShownAndPlotsReset();
+    }
 }
 
 // Whatever is chosen in place of a file is refused at once with the file's own

@@ -150,7 +150,8 @@ TEST_F(LabFilesTest, AReadOnlySerialNumberFileIsNotZappedInto)
 
 // A file the lab made read-only for everyone, or gave a second name, is left
 // as it is by Set to Zero and by zapping, whoever runs the program: root
-// writes through any mode, and a rename would split the names.
+// writes through any mode, and nothing tells whether a second name is to
+// take the change too or keep the file as it was.
 TEST_F(LabFilesTest, AFileLeftReadOnlyOrWithASecondNameIsNotRewritten)
 {
     struct Case {
@@ -162,7 +163,7 @@ TEST_F(LabFilesTest, AFileLeftReadOnlyOrWithASecondNameIsNotRewritten)
         {"read-only for everyone", [](const fs::path& f) { fs::permissions(f, kReadOnly); },
          geteuid() == 0 ? "Read-only for everyone: %s" : "Cannot write %s: Permission denied"},
         {"a second name", [](const fs::path& f) { fs::create_hard_link(f, f.parent_path() / "second-name.txt"); },
-         "The file has 2 names (hard links), and a rewrite would change it under this name only: %s"},
+         "The file has 2 names (hard links), and whether the others are meant to change with it cannot be told: %s"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -2,12 +2,14 @@
 // processes, each with its main window and its own simulated board, propose
 // from the same file and then press "Program ZAP" at the same moment. Only
 // one pair of chips may get the numbers; the other station is told to
-// propose again and burns nothing.
+// propose again and burns nothing. A station that proposes while the other
+// zaps waits for it, and proposes the numbers after the ones it burned.
 #include "tests/support/GuiTest.h"
 #include "tests/support/FileBytes.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -35,6 +37,11 @@ const char kNameVariable[] = "KORVA_TEST_STATION_NAME";
 const char kStationScenario[] = "ZappingStation.DISABLED_ProposesThenZapsOnTheSignal";
 const char kKillVariable[] = "KORVA_TEST_STATION_KILLED_AT";
 const char kKilledScenario[] = "ZappingStation.DISABLED_IsKilledWhileItBurns";
+const char kFlushVariable[] = "KORVA_TEST_STATION_FLUSH_MS";
+const char kProposingScenario[] = "ZappingStation.DISABLED_ProposesWhileAnotherZaps";
+
+// Each flush of the station takes this long, as on a slow file server.
+int g_flushMs = 0;
 
 bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 {
@@ -48,6 +55,15 @@ bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit)
 }
 
 } // namespace
+
+extern "C" int fsync(int fd)
+{
+    using Fsync = int (*)(int);
+    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+    if (g_flushMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(g_flushMs));
+    return real(fd);
+}
 
 // One station, run only as a child of the test below: proposes from the
 // file, says so, waits for the signal, zaps, and writes down what came of it:
@@ -75,6 +91,8 @@ TEST_F(ZappingStation, DISABLED_ProposesThenZapsOnTheSignal)
     const char* name = std::getenv(kNameVariable);
     ASSERT_TRUE(folderText && name);
     const fs::path folder = folderText;
+    if (const char* flushMs = std::getenv(kFlushVariable))
+        g_flushMs = std::atoi(flushMs);
     ASSERT_TRUE(ProposeOnBlankChips(folder));
     WriteAll(folder / (std::string(name) + ".proposed"), "");
 
@@ -83,6 +101,42 @@ TEST_F(ZappingStation, DISABLED_ProposesThenZapsOnTheSignal)
     Click(frame->GetProgramZapButton());
 
     std::string result = std::to_string(sim::Serial(0)) + " " + std::to_string(sim::Serial(1)) + "\n";
+    for (const std::string& text : dialogs.texts)
+        result += text + "\n";
+    WriteAll(folder / (std::string(name) + ".result"), result);
+}
+
+// A station that proposes while another zaps, run only as a child of the test
+// below: its file dialog is answered at a moment the other station's records
+// are going in, while the file's last line starts with the held-back "?".
+// It writes down the numbers it proposed, whether it may zap them, and every
+// message it showed, a line each.
+TEST_F(ZappingStation, DISABLED_ProposesWhileAnotherZaps)
+{
+    const char* folderText = std::getenv(kFolderVariable);
+    const char* name = std::getenv(kNameVariable);
+    ASSERT_TRUE(folderText && name);
+    const fs::path folder = folderText;
+    const fs::path file = folder / "SN.txt";
+    dialogs.beforeAnswer = [&](wxDialog* dialog) {
+        auto* chooser = static_cast<wxFileDialog*>(dialog);
+        chooser->SetPath(file.string());
+        for (int i = 0; i < 200 && chooser->GetPath() != file.string(); ++i) {
+            wxTheApp->Yield(true);
+            wxMilliSleep(5);
+        }
+        WriteAll(folder / (std::string(name) + ".proposing"), "");
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const std::vector<sSnLine> lines = SplitSnLines(ReadAll(file));
+                return !lines.empty() && !lines.back().text.empty() && lines.back().text[0] == kSnHeldBack;
+            },
+            std::chrono::seconds(60)));
+    };
+    ProposeOnBlankChips(folder);
+
+    std::string result = std::to_string(g_sensor[0].proposedSerial) + " " + std::to_string(g_sensor[1].proposedSerial)
+        + (frame->GetProgramZapButton()->IsEnabled() ? " may be zapped\n" : " may not be zapped\n");
     for (const std::string& text : dialogs.texts)
         result += text + "\n";
     WriteAll(folder / (std::string(name) + ".result"), result);
@@ -129,8 +183,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    pid_t StartStation(const std::string& name, const char* scenario = kStationScenario)
+    pid_t StartStation(const std::string& name, const char* scenario = kStationScenario, int flushMs = 0)
     {
+        if (flushMs > 0)
+            setenv(kFlushVariable, std::to_string(flushMs).c_str(), 1);
         setenv(kFolderVariable, folder.c_str(), 1);
         setenv(kNameVariable, name.c_str(), 1);
         const std::string filter = std::string("--gtest_filter=") + scenario;
@@ -140,6 +196,7 @@ protected:
         EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ), 0);
         unsetenv(kFolderVariable);
         unsetenv(kNameVariable);
+        unsetenv(kFlushVariable);
         return pid;
     }
 
@@ -222,4 +279,28 @@ TEST_F(ZappingStationsTest, AStationKilledWhileItBurnsGivesItsNumbersToNoOtherCh
         EXPECT_EQ(std::distance(fs::directory_iterator(folder), {}), 4)
             << "beside the file only what the second station wrote for this test";
     }
+}
+
+// A station that proposes while another adds its records reads the file only
+// once the other is done: it is not told a zapping was cut off (the file's
+// last line starts with "?" while the records go in, for as long as a flush
+// takes on a file server), and it proposes the numbers after the two burned.
+TEST_F(ZappingStationsTest, AStationProposingWhileAnotherZapsWaitsForItAndProposesTheNextNumbers)
+{
+    const std::string before = "KRV21A_SN_FILE\r\n1200;2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;No comment\r\n";
+    WriteAll(folder / "SN.txt", before);
+    constexpr int kSlowFlushMs = 300;
+    const pid_t zapping = StartStation("a", kStationScenario, kSlowFlushMs);
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(folder / "a.proposed"); }, std::chrono::seconds(90)));
+    const pid_t proposing = StartStation("b", kProposingScenario);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(folder / "b.proposing"); }, std::chrono::seconds(90)));
+    WriteAll(folder / "go", "");
+    EXPECT_EQ(Finish(zapping), 0);
+    EXPECT_EQ(Finish(proposing), 0);
+
+    EXPECT_EQ(ReadAll(folder / "a.result"), "1201 1202\nSet VZAP to 7.0V and press OK\nZAPPING completed\n");
+    EXPECT_EQ(ReadAll(folder / "b.result"), "1203 1204 may be zapped\nChoose a file to open\n");
+    const std::vector<sSnLine> lines = SplitSnLines(ReadAll(folder / "SN.txt"));
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[3].text.rfind("1202;", 0), 0u) << lines[3].text;
 }

@@ -500,48 +500,121 @@ TEST_F(ZappingTest, AFileThatCannotTakeTheRecordsRefusesBeforeAnythingIsBurned)
 }
 
 // After the fuses are blown, an outcome that cannot be written is an error to
-// act on, not a completed zapping; the numbers stand in the file all the same,
-// marked as failed zaps, so the next proposal comes after them.
-TEST_F(ZappingTest, AnOutcomeThatCannotBeWrittenIsNoCompletedZapping)
+// act on, not a completed zapping. The message says what the file holds of
+// each number now: a drive that fails leaves the numbers standing, marked as
+// failed zaps, so the next proposal comes after them; a file another program
+// put in the place of the locked one meanwhile holds none of them, and the
+// lines to add are given.
+TEST_F(ZappingTest, AnOutcomeThatCannotBeWrittenIsNoCompletedZappingAndTheMessageSaysWhatTheFileHolds)
 {
-    Start(sim::ChipKind::KRV21A);
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
-    WriteAll(snFile, before);
-    Propose(snFile);
+    const std::string edited = before + "edited elsewhere\r\n";
+    const std::string path = snFile.string();
+    auto record = [](int s, bool marked) {
+        return std::to_string(1201 + s) + ";<when>;KRV-21A;" + std::to_string(g_sensor[s].socketNumber)
+            + ";Qzd;QVR;" + (marked ? "ZAP ERROR!!!!-" : "") + "No comment";
+    };
+    const std::string replaced = "ERROR! The serial-number file could not take the outcome of the zapping: "
+                                 "Replaced by a program that did not wait for the lock: " + path
+        + "\nThe file does not hold 1201 and 1202, which went to the chips: they must be added. Add these lines at "
+          "its end:\n";
+    enum class Meanwhile { DriveFails, Replaced, Deleted };
+    struct Case {
+        const char* name;
+        Meanwhile meanwhile;
+        bool readBackFails[2];  // per sensor
+    };
+    const Case cases[] = {
+        {"the drive fails", Meanwhile::DriveFails, {false, false}},
+        {"a file put in its place", Meanwhile::Replaced, {false, false}},
+        {"a file put in its place, sensor 2 failed", Meanwhile::Replaced, {false, true}},
+        {"a file put in its place, both failed", Meanwhile::Replaced, {true, true}},
+        {"the file deleted", Meanwhile::Deleted, {false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rebuild();
+        fs::remove_all(snFile);
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, before);
+        Propose(snFile);
+        // Its low serial byte reads all ones, as a blank chip's: the read before
+        // the burn lets it through, the read-back finds the number wrong.
+        for (int s = 0; s < 2; ++s)
+            if (c.readBackFails[s])
+                sim::PinRegister(s, 0x10, 0xFF);
 
-    // The drive fails once the chips are read back.
-    bool armed = false;
-    sim::SetTraceObserver([&armed](const std::string& line) {
-        if (line.find(" 54 02") != std::string::npos)
-            armed = true;   // the zap-control register takes TZAP: a chip is being burned
-        else if (armed && line.rfind("A<", 0) == 0)
-            g_writesFail = true;
-    });
-    ProgramZap();
-    g_writesFail = false;
-    sim::SetTraceObserver(nullptr);
+        // Once the chips are read back, the drive fails or the file is replaced.
+        bool armed = false;
+        bool done = false;
+        sim::SetTraceObserver([&](const std::string& line) {
+            if (line.find(" 54 02") != std::string::npos) {
+                armed = true;   // the zap-control register takes TZAP: a chip is being burned
+            } else if (armed && !done && line.rfind("A<", 0) == 0) {
+                done = true;
+                if (c.meanwhile == Meanwhile::DriveFails) {
+                    g_writesFail = true;
+                } else if (c.meanwhile == Meanwhile::Replaced) {
+                    WriteAll(dir / "saved.txt", edited);
+                    fs::rename(dir / "saved.txt", snFile);
+                } else {
+                    fs::remove(snFile);
+                }
+            }
+        });
+        ProgramZap();
+        g_writesFail = false;
+        sim::SetTraceObserver(nullptr);
+        sim::UnpinRegister(0, 0x10);
+        sim::UnpinRegister(1, 0x10);
 
-    EXPECT_EQ(sim::Serial(0), 1201u);
-    EXPECT_EQ(sim::Serial(1), 1202u);
-    ASSERT_EQ(dialogs.texts.size(), 2u) << "the error stands alone";
-    const std::string& report = dialogs.texts[1];
-    EXPECT_EQ(report.rfind("ERROR! The serial-number file could not take the outcome of the zapping: Cannot write "
-                           + snFile.string() + ": Input/output error\n", 0), 0u)
-        << report;
-    EXPECT_NE(report.find("Make its last lines read:\n1201;"), std::string::npos) << report;
-    EXPECT_NE(report.find(";Qzd;QVR;No comment\n1202;"), std::string::npos) << report;
-    const std::vector<std::string> lines = NewLines(before);
-    ASSERT_EQ(lines.size(), 2u);
-    for (int s = 0; s < 2; ++s) {
-        EXPECT_EQ(lines[s].rfind(std::to_string(1201 + s) + ";", 0), 0u) << lines[s];
-        EXPECT_NE(lines[s].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[s];
+        const std::regex stamp("\\d{4}-\\d\\d-\\d\\d - \\d\\d:\\d\\d:\\d\\d");
+        std::vector<std::string> texts;
+        for (const std::string& text : dialogs.texts)
+            texts.push_back(std::regex_replace(text, stamp, "<when>"));
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), "Set VZAP to 7.0V and press OK");
+        texts.erase(texts.begin());
+        EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
+        if (c.meanwhile == Meanwhile::Deleted) {
+            EXPECT_EQ(texts, std::vector<std::string>{
+                                 "ERROR! The serial-number file could not take the outcome of the zapping: Replaced by "
+                                 "a program that did not wait for the lock: " + path + "\nThe file cannot be read now "
+                                 "(Cannot read " + path + ": No such file or directory). These lines must stand in it; "
+                                 "add those it does not hold:\n" + record(0, false) + "\n" + record(1, false)});
+            EXPECT_FALSE(fs::exists(snFile)) << "nothing is written in its place";
+            EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 0);
+            continue;
+        }
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing is left beside the file";
+        if (c.meanwhile == Meanwhile::Replaced) {
+            std::vector<std::string> expected;
+            if (c.readBackFails[0] || c.readBackFails[1])
+                expected.push_back("ERROR! ZAP values not OK, please check for errors");
+            expected.push_back(replaced + record(0, c.readBackFails[0]) + "\n" + record(1, c.readBackFails[1]));
+            EXPECT_EQ(texts, expected);
+            EXPECT_EQ(ReadAll(snFile), edited) << "the file in place is not written";
+            continue;
+        }
+
+        EXPECT_EQ(sim::Serial(0), 1201u);
+        EXPECT_EQ(sim::Serial(1), 1202u);
+        EXPECT_EQ(texts, std::vector<std::string>{
+                             "ERROR! The serial-number file could not take the outcome of the zapping: Cannot write "
+                             + path + ": Input/output error\nThe file holds 1201 and 1202 marked \"ZAP ERROR!!!!-\", "
+                                      "though their chips read them back. Make those lines read:\n"
+                             + record(0, false) + "\n" + record(1, false)})
+            << "the error stands alone";
+        const std::vector<std::string> lines = NewLines(before);
+        ASSERT_EQ(lines.size(), 2u);
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(lines[s].rfind(std::to_string(1201 + s) + ";", 0), 0u) << lines[s];
+            EXPECT_NE(lines[s].find(";Qzd;QVR;ZAP ERROR!!!!-No comment"), std::string::npos) << lines[s];
+        }
+        Propose(snFile);
+        EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
+        EXPECT_EQ(g_sensor[1].proposedSerial, 1204u);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1) << "nothing is left beside the file";
-    EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
-
-    Propose(snFile);
-    EXPECT_EQ(g_sensor[0].proposedSerial, 1203u);
-    EXPECT_EQ(g_sensor[1].proposedSerial, 1204u);
 }
 
 TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
@@ -550,34 +623,31 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
     struct Case {
         const char* name;
         void (*prepare)(const fs::path& other);   // what is chosen the second time
-        int answer;
-        const char* message;                       // nullptr: no message at all
+        const char* message;
     };
     const Case cases[] = {
         {"wrong key line",
-         [](const fs::path& f) { WriteAll(f, std::string("KRV31A_SN_FILE\r\n") + kRecord1200 + "\r\n"); }, wxID_OK,
+         [](const fs::path& f) { WriteAll(f, std::string("KRV31A_SN_FILE\r\n") + kRecord1200 + "\r\n"); },
          kNotRecognized},
-        {"empty file", [](const fs::path& f) { WriteAll(f, ""); }, wxID_OK, kNotRecognized},
-        {"a folder, which cannot be read", [](const fs::path& f) { fs::create_directory(f); }, wxID_OK, kNotRecognized},
+        {"empty file", [](const fs::path& f) { WriteAll(f, ""); }, kNotRecognized},
+        {"a folder, which cannot be read", [](const fs::path& f) { fs::create_directory(f); }, kNotRecognized},
         {"the pair would reach the unprogrammed value",
-         [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n16777213;x\r\n"); }, wxID_OK,
+         [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n16777213;x\r\n"); },
          "The next serial numbers after 16777213 go beyond 16777214, the largest a chip can take "
          "(16777215 reads as an unprogrammed chip)!! Can't propose serial numbers!"},
         {"last number with a sign",
          [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n1200;x\r\n-1;2020-09-30 - 14:05:09;KRV-21A\r\n"); },
-         wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
+         "The last line of the file holds no serial number!! Can't propose serial numbers!"},
         {"last line without a number",
          [](const fs::path& f) { WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\nx;y\r\n\r\n"); },
-         wxID_OK, "The last line of the file holds no serial number!! Can't propose serial numbers!"},
+         "The last line of the file holds no serial number!! Can't propose serial numbers!"},
         {"a zapping cut off while it wrote its records",
          [](const fs::path& f) {
              WriteAll(f, std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n?201;2020-09-30 - 14:05:09;KRV-21A\r\n");
          },
-         wxID_OK,
          "The last line of the file starts with \"?\": a zapping was cut off while it wrote it. Delete the lines that "
          "start with \"?\" (a number of theirs that may be in a chip stands in a line before them) and propose "
          "again!! Can't propose serial numbers!"},
-        {"dialog cancelled", [](const fs::path& f) { WriteAll(f, "KRV21A_SN_FILE\r\n"); }, wxID_CANCEL, nullptr},
     };
     const std::string firstBytes = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
     const fs::path other = dir / "other.txt";
@@ -597,19 +667,12 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
 
             dialogs.texts.clear();
             dialogs.captions.clear();
-            dialogs.answer = c.answer;
             Propose(other);
-            dialogs.answer = wxID_OK;
-            if (c.message) {
-                // The file dialog, then the message.
-                EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Choose a file to open", c.message}));
-                EXPECT_EQ(dialogs.captions.back(), "Info");
-                EXPECT_EQ(g_snFilePath, other.string());
-                EXPECT_EQ(frame->GetZapLogText()->GetValue(), "");
-            } else {
-                EXPECT_EQ(dialogs.texts.size(), 1u);
-                EXPECT_EQ(g_snFilePath, earlier ? snFile.string() : std::string());
-            }
+            // The file dialog, then the message.
+            EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Choose a file to open", c.message}));
+            EXPECT_EQ(dialogs.captions.back(), "Info");
+            EXPECT_EQ(g_snFilePath, other.string());
+            EXPECT_EQ(frame->GetZapLogText()->GetValue(), "");
             EXPECT_FALSE(frame->GetProgramZapButton()->IsEnabled());
 
             // "Manual selection" still enables the button, but nothing is burned:
@@ -630,6 +693,51 @@ TEST_F(ZappingTest, AProposalThatProposesNothingWithdrawsTheEarlierOne)
             if (fs::is_regular_file(other)) {
                 EXPECT_EQ(ReadAll(other), otherBytes);
             }
+        }
+    }
+}
+
+// A proposal's file dialog closed without a file changes nothing: the numbers
+// proposed before stand, and so does a retry of a zapping that failed for
+// one chip.
+TEST_F(ZappingTest, ACancelledProposalDialogLeavesTheProposalAndItsRetryStanding)
+{
+    const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
+    for (bool retry : {false, true}) {
+        SCOPED_TRACE(retry ? "a retry pending" : "a proposal");
+        Rebuild();
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, before);
+        Propose(snFile);
+        if (retry) {
+            // Sensor 2's low serial byte reads all ones: its read-back fails.
+            sim::PinRegister(1, 0x10, 0xFF);
+            ProgramZap();
+            sim::UnpinRegister(1, 0x10);
+            Click(frame->GetManualSelectionCheck());
+        }
+        const wxString shown = frame->GetZapLogText()->GetValue();
+        ASSERT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+
+        dialogs.texts.clear();
+        dialogs.answer = wxID_CANCEL;
+        Propose(dir / "other.txt");
+        dialogs.answer = wxID_OK;
+        EXPECT_EQ(dialogs.texts, std::vector<std::string>{"Choose a file to open"});
+        EXPECT_TRUE(frame->GetProgramZapButton()->IsEnabled());
+        EXPECT_EQ(g_snFilePath, snFile.string());
+        EXPECT_EQ(frame->GetZapLogText()->GetValue(), shown);
+
+        ProgramZap();
+        EXPECT_EQ(dialogs.texts, (std::vector<std::string>{"Set VZAP to 7.0V and press OK", "ZAPPING completed"}));
+        EXPECT_EQ(SessionPinPatterns().size(), retry ? 1u : 2u) << "the chips still to burn";
+        EXPECT_EQ(sim::Serial(0), 1201u);
+        EXPECT_EQ(sim::Serial(1), 1202u);
+        const std::vector<std::string> lines = NewLines(before);
+        ASSERT_EQ(lines.size(), 2u) << "each number once";
+        for (int s = 0; s < 2; ++s) {
+            EXPECT_EQ(lines[s].rfind(std::to_string(1201 + s) + ";", 0), 0u) << lines[s];
+            EXPECT_EQ(lines[s].find("ZAP ERROR"), std::string::npos) << lines[s];
         }
     }
 }

@@ -471,25 +471,32 @@ TEST_F(ReplaceFileTest, TemporaryFileFailureLeavesTheOldFileByteForByte)
     EXPECT_EQ(Entries(), 1u);
 }
 
-TEST_F(ReplaceFileTest, ReadOnlyFolderLeavesTheOldFileByteForByte)
+// A folder that takes no new file leaves no rename: the file, which this user
+// may write, takes the new content where it stands.
+TEST_F(ReplaceFileTest, AReadOnlyFolderTakesTheNewContentInPlace)
 {
     const std::string old = "KRV21A_COMP_FILE\r\nkept\rexactly\n";
-    // The file itself may be written: only the folder refuses the new one.
+    // The file itself may be written: only the folder refuses a new one.
     const fs::path file = dir / "COMP_KRV_1200.txt";
     WriteAll(file, old);
     fs::permissions(file, fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
                              | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    struct stat was {};
+    ASSERT_EQ(stat(file.c_str(), &was), 0);
     std::string error;
-    eReplaceEnd end = eReplaceEnd::Replaced;
+    eReplaceEnd end = eReplaceEnd::Unchanged;
     {
         UnprivilegedFileUser user;
         ASSERT_TRUE(UnprivilegedFileUser::BoundBy(dir)) << "this process writes through read-only folders";
-        end = ReplaceFileContent(file.string(), "new", error);
+        end = ReplaceFileContent(file.string(), "KRV21A_COMP_FILE\r\nnew", error);
     }
-    EXPECT_EQ(end, eReplaceEnd::Unchanged);
-    EXPECT_NE(error.find("temporary"), std::string::npos) << error;
-    EXPECT_EQ(ReadAll(file), old);
+    EXPECT_EQ(end, eReplaceEnd::Replaced) << error;
+    EXPECT_EQ(ReadAll(file), "KRV21A_COMP_FILE\r\nnew");
+    struct stat is {};
+    ASSERT_EQ(stat(file.c_str(), &is), 0);
+    EXPECT_EQ(is.st_ino, was.st_ino);
+    EXPECT_EQ(is.st_mode, was.st_mode);
     EXPECT_EQ(Entries(), 1u);
 }
 

@@ -4,10 +4,10 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,39 +23,37 @@
 #include "production/FileAccess.h"
 #include "production/SerialNumbers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FlushHook.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// What every fsync of the process flushed while a test listens: the path of
+// While it lives, every fsync of the process is written down: the path of
 // the descriptor at that moment.
-std::vector<std::string>* g_flushed = nullptr;
-// While set, a folder cannot be flushed, as on a failing disk.
-bool g_folderFlushFails = false;
-
-} // namespace
-
-extern "C" int fsync(int fd)
-{
-    using Fsync = int (*)(int);
-    static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
-    if (g_flushed) {
-        char target[PATH_MAX];
-        const std::string link = "/proc/self/fd/" + std::to_string(fd);
-        const ssize_t n = readlink(link.c_str(), target, sizeof target);
-        g_flushed->push_back(n > 0 ? std::string(target, static_cast<size_t>(n)) : "?");
+class FlushRecorder {
+public:
+    FlushRecorder()
+    {
+        m_hook = [this](int fd) {
+            char target[PATH_MAX];
+            const std::string link = "/proc/self/fd/" + std::to_string(fd);
+            const ssize_t n = readlink(link.c_str(), target, sizeof target);
+            flushed.push_back(n > 0 ? std::string(target, static_cast<size_t>(n)) : "?");
+            return 0;
+        };
+        g_onFlush = &m_hook;
     }
-    struct stat info {};
-    if (g_folderFlushFails && fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-        errno = EIO;
-        return -1;
-    }
-    return real(fd);
-}
+    ~FlushRecorder() { g_onFlush = nullptr; }
+    FlushRecorder(const FlushRecorder&) = delete;
+    FlushRecorder& operator=(const FlushRecorder&) = delete;
 
-namespace {
+    std::vector<std::string> flushed;
+
+private:
+    std::function<int(int)> m_hook;
+};
 
 const uint32_t kPair[2] = {1200, 1201};
 const char kCompFile[] =
@@ -119,7 +117,8 @@ class FileAccessTest : public TempFolderTest {};
 
     const sCompensationData data = ParseCompensationFile(ReadTextFile(compPath).text, kCompFileKey21A, kPair);
     std::string bytes;
-    const bool read = ReadSnFile(snPath, bytes);
+    bool lockedOut = false;
+    const bool read = ReadUnderLock(snPath, kProductionFileMaxBytes, 0, nullptr, bytes, lockedOut).empty();
     const bool both[2] = {true, true};
     const sSnProposal proposal = ProposeSerials(SnProposalLines(bytes), false, both);
     std::string().swap(bytes);
@@ -164,7 +163,10 @@ TEST_F(FileAccessTest, OnlyRegularFilesWithinTheBoundAreReadAndNothingWaits)
     std::string bytes;
     EXPECT_EQ(ReadRegularFile((dir / "huge.txt").string(), kProductionFileMaxBytes, bytes).rfind("Too large", 0), 0u);
     EXPECT_FALSE(ReadTextFile((dir / "huge.txt").string()).opened);
-    EXPECT_FALSE(ReadSnFile((dir / "huge.txt").string(), bytes));
+    bool lockedOut = false;
+    EXPECT_EQ(ReadUnderLock((dir / "huge.txt").string(), kProductionFileMaxBytes, 0, nullptr, bytes, lockedOut)
+                  .rfind("Too large", 0),
+              0u);
 
     // A file that cannot be read is reported, not thrown.
     WriteAll(dir / "secret.txt", kSnFile);
@@ -287,11 +289,14 @@ TEST_F(FileAccessTest, TheFileAndThenItsFolderAreFlushedBeforeSuccess)
         SCOPED_TRACE(kind.name);
         const fs::path file = fs::canonical(dir) / "file.txt";
         WriteAll(file, kind.content);
-        std::vector<std::string> flushed;
-        g_flushed = &flushed;
         std::string error;
-        const eReplaceEnd end = kind.rewrite(file.string(), error);
-        g_flushed = nullptr;
+        eReplaceEnd end = eReplaceEnd::Unchanged;
+        std::vector<std::string> flushed;
+        {
+            FlushRecorder recorder;
+            end = kind.rewrite(file.string(), error);
+            flushed = recorder.flushed;
+        }
         ASSERT_EQ(end, eReplaceEnd::Replaced) << error;
         if (kind.inPlace) {
             // Each step of the change is on the disk before the next one starts.
@@ -310,10 +315,15 @@ TEST_F(FileAccessTest, AFolderThatCannotBeFlushedIsNoSuccess)
 {
     const fs::path file = dir / "file.txt";
     WriteAll(file, "old\r\n");
-    g_folderFlushFails = true;
+    // A folder cannot be flushed, as on a failing disk.
+    std::function<int(int)> folderFails = [](int fd) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 && S_ISDIR(info.st_mode) ? EIO : 0;
+    };
+    g_onFlush = &folderFails;
     std::string error;
     const eReplaceEnd end = ReplaceFileContent(file.string(), "new\r\n", error);
-    g_folderFlushFails = false;
+    g_onFlush = nullptr;
     EXPECT_EQ(end, eReplaceEnd::NotFlushed);
     EXPECT_EQ(error, "The new content is in place, but the folder could not be flushed to disk for "
                          + file.string() + ": Input/output error");
@@ -428,60 +438,98 @@ TEST_F(FileAccessTest, ExtendedAttributesAndAccessListsStayWithTheFile)
     removexattr(dir.c_str(), "system.posix_acl_default");
 }
 
-// A station that may write the lab's file, through its access list, but does
-// not own it: the file stays the lab's. Changed in place, it keeps owner,
-// group, mode and access list as they are; a rewrite through a new file that
-// this station cannot give the old owner leaves the file as it was, since the
-// owner would otherwise lose the rights the mode gives only them.
-TEST_F(FileAccessTest, AStationThatDoesNotOwnTheFileLeavesItTheLabs)
+// A station that may write the lab's file, through its access list or as a
+// member of its group, but does not own it: the change is stored, and the
+// file stays the lab's: the same file, with its owner, group, mode and access
+// list, and nothing left beside it. A new file could not be given the lab's
+// owner, so the file is written in place; it takes the room the new content
+// needs first, and a disk without that room leaves it as it was.
+TEST_F(FileAccessTest, AStationThatDoesNotOwnTheFileWritesItAndLeavesItTheLabs)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "only root can give the file to another user and then write it as a third";
     constexpr uid_t kLabOwner = 1;   // daemon
     constexpr gid_t kLabGroup = 1;
+    constexpr gid_t kStationGroup = UnprivilegedFileUser::kId;   // nogroup
     const std::string acl = AccessList({{kUserObj, 6, kNoId}, {kNamedUser, 6, UnprivilegedFileUser::kId},
                                         {kGroupObj, 4, kNoId}, {kMask, 6, kNoId}, {kOther, 4, kNoId}});
-    fs::permissions(dir, fs::perms::all);
+    struct Case {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+        bool accessList;
+        gid_t folderGroup;
+        mode_t folderMode;
+    };
+    const Case cases[] = {
+        {"the station in the file's access list", kLabOwner, kLabGroup, 0644, true, 0, 0777},
+        {"the station in the group of the file and of the lab's shared folder", 0, kStationGroup, 0664, false,
+         kStationGroup, 02775},
+    };
     for (const FileKind& kind : Kinds()) {
-        SCOPED_TRACE(kind.name);
-        const fs::path file = dir / "file.txt";
-        fs::remove(file);
-        WriteAll(file, kind.content);
-        ASSERT_EQ(chown(file.c_str(), kLabOwner, kLabGroup), 0);
-        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
-        if (setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0 && errno == ENOTSUP)
-            GTEST_SKIP() << "this file system keeps no access lists";
-        const mode_t modeBefore = Mode(file);
-        const std::optional<std::string> aclBefore = Attribute(file, "system.posix_acl_access");
-        ASSERT_TRUE(aclBefore);
+        for (const Case& c : cases) {
+            for (bool room : {false, true}) {
+                SCOPED_TRACE(std::string(kind.name) + ", " + c.name + (room ? "" : ", no room on the disk"));
+                const fs::path file = dir / "file.txt";
+                fs::remove(file);
+                WriteAll(file, kind.content);
+                ASSERT_EQ(chown(file.c_str(), c.owner, c.group), 0);
+                ASSERT_EQ(chmod(file.c_str(), c.mode), 0);
+                if (c.accessList && setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0
+                    && errno == ENOTSUP)
+                    GTEST_SKIP() << "this file system keeps no access lists";
+                ASSERT_EQ(chown(dir.c_str(), 0, c.folderGroup), 0);
+                ASSERT_EQ(chmod(dir.c_str(), c.folderMode), 0);
+                struct stat was {};
+                ASSERT_EQ(stat(file.c_str(), &was), 0);
+                const std::optional<std::string> aclWas = Attribute(file, "system.posix_acl_access");
+                ASSERT_EQ(aclWas.has_value(), c.accessList);
 
-        std::string error;
-        eReplaceEnd end = eReplaceEnd::Unchanged;
-        {
-            UnprivilegedFileUser station;
-            end = kind.rewrite(file.string(), error);
+                // A file-size limit stands for a disk without the room the new content needs.
+                rlimit saved{};
+                ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+                const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+                if (!room) {
+                    rlimit small = saved;
+                    small.rlim_cur = kind.content.size() + 4;
+                    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+                }
+                std::string error;
+                eReplaceEnd end = eReplaceEnd::Unchanged;
+                {
+                    UnprivilegedFileUser station;
+                    end = kind.rewrite(file.string(), error);
+                }
+                setrlimit(RLIMIT_FSIZE, &saved);
+                std::signal(SIGXFSZ, oldHandler);
+
+                if (room) {
+                    EXPECT_EQ(end, eReplaceEnd::Replaced) << error;
+                    EXPECT_EQ(ReadAll(file), kind.rewritten);
+                } else {
+                    EXPECT_EQ(end, eReplaceEnd::Unchanged);
+                    EXPECT_EQ(error, "Cannot write " + file.string() + ": File too large");
+                    EXPECT_EQ(ReadAll(file), kind.content);
+                }
+                struct stat is {};
+                ASSERT_EQ(stat(file.c_str(), &is), 0);
+                EXPECT_EQ(is.st_ino, was.st_ino) << "the same file, not a new one in its place";
+                EXPECT_EQ(is.st_uid, was.st_uid);
+                EXPECT_EQ(is.st_gid, was.st_gid);
+                EXPECT_EQ(is.st_mode, was.st_mode);
+                EXPECT_EQ(Attribute(file, "system.posix_acl_access"), aclWas);
+                EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
+            }
         }
-        if (kind.inPlace) {
-            EXPECT_EQ(end, eReplaceEnd::Replaced) << error;
-            EXPECT_EQ(ReadAll(file), kind.rewritten);
-        } else {
-            EXPECT_EQ(end, eReplaceEnd::Unchanged);
-            EXPECT_EQ(error, "Cannot keep the owner of " + file.string() + ": Operation not permitted");
-            EXPECT_EQ(ReadAll(file), kind.content);
-        }
-        struct stat info {};
-        ASSERT_EQ(stat(file.c_str(), &info), 0);
-        EXPECT_EQ(info.st_uid, kLabOwner);
-        EXPECT_EQ(info.st_gid, kLabGroup);
-        EXPECT_EQ(Mode(file), modeBefore);
-        EXPECT_EQ(Attribute(file, "system.posix_acl_access"), aclBefore);
-        EXPECT_EQ(Entries(), 1u) << "nothing is left beside the file";
     }
 }
 
 // A rename gives one name a new file and leaves the other names with the old
-// content. Which name the lab relies on is not the program's to guess: a file
-// with more than one name is refused and left as it is.
+// content; a change in place shows under every name, a backup made with hard
+// links among them. Whether the names are meant to share the change is not
+// the program's to guess: a file with more than one name is refused and left
+// as it is.
 TEST_F(FileAccessTest, AFileWithOtherNamesIsRefusedAndKept)
 {
     for (const FileKind& kind : Kinds()) {
@@ -495,8 +543,8 @@ TEST_F(FileAccessTest, AFileWithOtherNamesIsRefusedAndKept)
 
         std::string error;
         EXPECT_EQ(kind.rewrite(file.string(), error), eReplaceEnd::Unchanged);
-        EXPECT_EQ(error, "The file has 2 names (hard links), and a rewrite would change it under this name only: "
-                             + file.string());
+        EXPECT_EQ(error, "The file has 2 names (hard links), and whether the others are meant to change with it "
+                         "cannot be told: " + file.string());
         EXPECT_EQ(CheckWritableInPlace(file.string()), error);
         EXPECT_EQ(ReadAll(file), kind.content);
         EXPECT_EQ(ReadAll(other), kind.content);

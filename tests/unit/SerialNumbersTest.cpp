@@ -16,6 +16,7 @@
 
 #include "production/SerialNumbers.h"
 #include "tests/support/FileBytes.h"
+#include "tests/support/FlushHook.h"
 #include "tests/support/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -382,6 +383,35 @@ TEST(SerialNumberFile, AppendedRecordsEndInCrLfAndOldBytesStay)
         EXPECT_EQ(AppendSnRecords(c.old, records), c.expected) << testing::PrintToString(c.old);
 }
 
+// After an outcome the file could not take, the message says what the file
+// holds of each record: whole lines only, as they should read, only as
+// entered, both, or neither.
+TEST(SerialNumberFile, WhatAFileHoldsOfTheRecordsIsReadFromItsWholeLines)
+{
+    const std::string key = "KRV21A_SN_FILE\r\n";
+    const std::string entered = "1201;a;ZAP ERROR!!!!-c";
+    const std::string outcome = "1201;a;c";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        eSnRecordHeld held;
+    };
+    const Case cases[] = {
+        {"as it should read", key + outcome + "\r\n", eSnRecordHeld::Settled},
+        {"as it should read, the last line without a line end", key + outcome, eSnRecordHeld::Settled},
+        {"as entered", key + entered + "\r\n", eSnRecordHeld::Marked},
+        {"both", key + entered + "\r\n" + outcome + "\r\n", eSnRecordHeld::Twice},
+        {"neither", key + "1200;x\r\n", eSnRecordHeld::Missing},
+        {"within longer lines only", key + "x" + outcome + "\r\n" + entered + "d\n", eSnRecordHeld::Missing},
+        {"held back", key + "?" + outcome.substr(1) + "\r\n", eSnRecordHeld::Missing},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SnRecordsHeld(c.bytes, {entered}, {outcome}), std::vector<eSnRecordHeld>{c.held}) << c.name;
+    // A record whose chip did not read its number back reads as it was entered.
+    EXPECT_EQ(SnRecordsHeld(key + entered + "\r\n", {entered}, {entered}),
+              std::vector<eSnRecordHeld>{eSnRecordHeld::Settled});
+}
+
 TEST(SerialNumberFile, DefaultFolderSitsUnderTheDriveRoot)
 {
     EXPECT_EQ(SnDefaultFolder("/mnt/L", false), "/mnt/L/Proyectos/KRV-21A/08_Produccion/Serial_Numbers/");
@@ -677,6 +707,62 @@ TEST_F(SerialNumberFileOnDisk, TheWaitForAnotherStationCanBeGivenUp)
     EXPECT_EQ(asked, 0) << "a free file is taken at once";
 }
 
+// A proposal reads the file only while no station changes it: it waits for
+// the station that holds it and reads what that station left. One that keeps
+// it past the wait, or a wait given up, reads nothing and says whose lock it was.
+TEST_F(SerialNumberFileOnDisk, AReadWaitsForTheStationThatHoldsTheFile)
+{
+    const fs::path file = dir / "SN.txt";
+    const std::string proposed = "KRV21A_SN_FILE\r\n" + Numbered(1200, 1);
+    WriteAll(file, proposed);
+    cSnRecording zapping;
+    ASSERT_EQ(zapping.Begin(file.string(), false, proposed, 0), "");
+    ASSERT_EQ(zapping.Enter({"1201;a;ZAP ERROR!!!!-c"}), "");
+
+    struct Case {
+        const char* name;
+        int waitMs;
+        bool giveUp;
+        std::string problem;
+    };
+    const Case cases[] = {
+        {"held past the wait", 300, false, "In use by another program (still locked after 1 s): " + file.string()},
+        {"the wait given up", 10000, true, "The wait for another program was cancelled: " + file.string()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "left over";
+        bool lockedOut = false;
+        int asked = 0;
+        EXPECT_EQ(ReadUnderLock(file.string(), kProductionFileMaxBytes, c.waitMs,
+                                [&] { return !(c.giveUp && ++asked == 3); }, bytes, lockedOut),
+                  c.problem);
+        EXPECT_TRUE(lockedOut);
+        EXPECT_EQ(bytes, "");
+    }
+
+    // The station settles its records while the read waits.
+    std::string bytes;
+    bool lockedOut = true;
+    int asked = 0;
+    EXPECT_EQ(ReadUnderLock(file.string(), kProductionFileMaxBytes, 10000,
+                            [&] {
+                                if (++asked == 2) {
+                                    EXPECT_EQ(zapping.Settle({"1201;a;c"}), "");
+                                }
+                                return true;
+                            },
+                            bytes, lockedOut),
+              "");
+    EXPECT_FALSE(lockedOut);
+    EXPECT_EQ(bytes, proposed + "1201;a;c\r\n");
+
+    // Nothing in the way but the file itself.
+    EXPECT_EQ(ReadUnderLock((dir / "missing.txt").string(), kProductionFileMaxBytes, 0, nullptr, bytes, lockedOut),
+              "Cannot find " + (dir / "missing.txt").string() + ": No such file or directory");
+    EXPECT_FALSE(lockedOut);
+}
+
 namespace {
 
 // The file states a crash, a kill or a power cut could leave at one write of
@@ -711,6 +797,46 @@ void StatesOfAWrite(const std::string& before, const std::string& bytes, size_t 
         check(applied([&](size_t i) { return (subset >> ((offset + i) / kPiece - firstPiece)) & 1; }));
 }
 
+// One change of a file between two flushes: bytes written at an offset, or
+// the file cut to a length.
+struct FileChange {
+    bool cut;
+    size_t at;   // the offset written at, or the length cut to
+    std::string bytes;
+};
+
+// The file states a crash, a kill or a power cut could leave after the
+// changes made since the last flush, which left the file `flushed`: the disk
+// keeps those changes in any order, and any of them may be missing. Every
+// order of every choice of them is tried, all but the last whole, the last
+// in every state StatesOfAWrite takes apart.
+void StatesBetweenFlushes(const std::string& flushed, const std::vector<FileChange>& changes,
+                          const std::function<void(const std::string&)>& check)
+{
+    std::function<void(const std::string&, unsigned)> after = [&](const std::string& state, unsigned made) {
+        check(state);
+        for (size_t i = 0; i < changes.size(); ++i) {
+            if (made & (1u << i))
+                continue;
+            const FileChange& change = changes[i];
+            std::string next = state;
+            if (change.cut) {
+                next.resize(change.at, '\0');
+            } else {
+                StatesOfAWrite(state, change.bytes, change.at, check);
+                if (next.size() < change.at + change.bytes.size())
+                    next.resize(change.at + change.bytes.size(), '\0');
+                next.replace(change.at, change.bytes.size(), change.bytes);
+            }
+            after(next, made | (1u << i));
+        }
+    };
+    if (changes.size() > 4)
+        ADD_FAILURE() << changes.size() << " changes between two flushes are more than this check takes apart";
+    else
+        after(flushed, 0);
+}
+
 // Set while a test watches every write and cut of the file system.
 std::function<void(int fd, const std::string& bytes, off_t offset)>* g_beforeWrite = nullptr;
 std::function<void(int fd, off_t length)>* g_beforeCut = nullptr;
@@ -741,7 +867,8 @@ extern "C" int ftruncate(int fd, off_t length)
 // proposal may not go back below what the file held; once a fuse may be
 // blown (the records entered), it comes after every number recorded. Where it
 // cannot tell, it proposes nothing: a line that starts with the held-back
-// byte holds no serial number.
+// byte holds no serial number. Only a flush orders the writes: of those made
+// between two flushes, the disk may keep any, in any order.
 TEST_F(SerialNumberFileOnDisk, NoCutOfTheRecordingGivesANumberOutAgain)
 {
     const std::string tail = ";2020-09-30 - 14:05:09;KRV-21A;253;Qzd;QVR;";
@@ -798,28 +925,39 @@ TEST_F(SerialNumberFileOnDisk, NoCutOfTheRecordingGivesANumberOutAgain)
                                   << next.proposed[0];
             }
         };
+        std::string flushed = c.old;
+        std::vector<FileChange> changes;
         std::function<void(int, const std::string&, off_t)> beforeWrite =
-            [&](int fd, const std::string& bytes, off_t offset) {
-                StatesOfAWrite(ReadAll(file), bytes, static_cast<size_t>(offset), check);
-                (void)fd;
+            [&](int, const std::string& bytes, off_t offset) {
+                changes.push_back({false, static_cast<size_t>(offset), bytes});
             };
         std::function<void(int, off_t)> beforeCut = [&](int, off_t length) {
-            check(ReadAll(file));
-            check(ReadAll(file).substr(0, static_cast<size_t>(length)));
+            changes.push_back({true, static_cast<size_t>(length), std::string()});
+        };
+        auto closeFlush = [&] {
+            StatesBetweenFlushes(flushed, changes, check);
+            changes.clear();
+            flushed = ReadAll(file);
+        };
+        std::function<int(int)> onFlush = [&](int) {
+            closeFlush();
+            return 0;
         };
         g_beforeWrite = &beforeWrite;
         g_beforeCut = &beforeCut;
+        g_onFlush = &onFlush;
         cSnRecording recording;
         std::string problem = recording.Begin(file.string(), false, c.old, 0);
         if (problem.empty())
             problem = recording.Enter(unconfirmed);
-        check(ReadAll(file));
+        closeFlush();
         floor = c.numbers.back();   // from here on a fuse may be blown
         if (problem.empty())
             problem = recording.Settle(outcome);
-        check(ReadAll(file));
+        closeFlush();
         g_beforeWrite = nullptr;
         g_beforeCut = nullptr;
+        g_onFlush = nullptr;
 
         ASSERT_EQ(problem, "");
         EXPECT_GT(states, 100) << "the writes were watched";
