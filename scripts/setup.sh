@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what KORVA needs to build and test on Debian 12 (run as root), and
-# lsusb and udevadm, which the README's real-board section uses. IceWM and
+# lsusb and udevadm, which the README's real-board section uses. IceWM, Openbox and
 # xprop run the window tests that need a window manager. Run as another
 # user it only checks that everything is there.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libwxgtk3.2-dev libftdi1-dev libusb-1.0-0-dev
           libglib2.0-dev libgtk-3-dev libgtest-dev libbenchmark-dev xvfb xauth poppler-utils
-          icewm x11-utils clang-14 libclang-rt-14-dev usbutils udev)
+          icewm openbox x11-utils clang-14 libclang-rt-14-dev usbutils udev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
