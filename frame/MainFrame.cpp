@@ -49,8 +49,8 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 
     // On a screen smaller than the layout the panel scrolls, so no control is
     // squeezed below its least size; where the screen holds it, nothing scrolls.
-    auto* panel = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                                       wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL, "panel");
+    auto* panel = new cScrolledPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxTAB_TRAVERSAL | wxNO_BORDER | wxHSCROLL | wxVSCROLL, "panel");
     panel->SetScrollRate(kScrollStep, kScrollStep);
     m_mainPanel = panel;
     CreateMainPanel(panel, true, true);
@@ -99,12 +99,13 @@ cMainFrame::cMainFrame(wxWindow* parent, wxWindowID id, const wxString& title,
 bool cMainFrame::Show(bool show)
 {
     // Adding the notebook's first page put the focus on that page's first
-    // control, far down the panel, which scrolls to whatever has the focus. The
-    // window opens at the top of its panel, with the focus on the panel's first
-    // control, as the keyboard traversal starts.
+    // control, far down the panel. The window opens at the top of its panel,
+    // with the focus on the panel's first control, as the keyboard traversal
+    // starts; START READING takes the header's spare width and may reach past
+    // a small screen's edge, so the panel must not scroll to show it whole.
     if (show && !m_fittedToToolkit) {
         if (wxWindow* first = FirstFocusable(m_mainPanel))
-            first->SetFocus();
+            m_mainPanel->FocusOnOpening(first);
     }
     const bool changed = wxFrame::Show(show);
     // Measured again once GTK has styled the controls; they only grow, so their

@@ -19,6 +19,7 @@
 #include "layouts/Ids.h"
 
 class mpWindow;
+class cScrolledPanel;
 class mpInfoCoords;
 class cSnRecording;
 
@@ -363,7 +364,7 @@ private:
     mpInfoCoords* m_coordsLayer2 = nullptr;
     bool          m_ticks1 = false;
     bool          m_ticks2 = false;
-    wxPanel*      m_mainPanel = nullptr;
+    cScrolledPanel* m_mainPanel = nullptr;
     bool          m_fittedToToolkit = false;
     // The board status label says "Board disconnected" because the reads found
     // the board lost, not because an open failed.

@@ -60,6 +60,22 @@ bool WindowManagerFrames(GtkWidget* widget)
     return false;
 }
 
+// A window manager marks each window it manages with WM_STATE. Before that it
+// has neither framed nor placed the window, even where it has told the size of
+// the frame it will draw (which it may do before it manages the window), and
+// where that frame would lie around the window now says nothing of where the
+// window manager will put it.
+bool ManagedByWindowManager(GdkWindow* window)
+{
+    GdkAtom type = GDK_NONE;
+    gint format = 0, length = 0;
+    guchar* data = nullptr;
+    const bool found = gdk_property_get(window, gdk_atom_intern_static_string("WM_STATE"), GDK_NONE, 0, 2, FALSE,
+                                        &type, &format, &length, &data);
+    g_free(data);
+    return found;
+}
+
 // The work area of the screen that holds the middle of `frame`.
 bool WorkAreaAround(GtkWidget* widget, const wxRect& frame, wxRect& area)
 {
@@ -127,6 +143,8 @@ gboolean PlaceAsFramed(GSignalInvocationHint*, guint, const GValue* params, gpoi
         GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN | GDK_WINDOW_STATE_ICONIFIED;
     if (!shown || (gdk_window_get_state(shown) & kSizedByWindowManager))
         return TRUE;
+    if (WindowManagerFrames(GTK_WIDGET(window)) && !ManagedByWindowManager(shown))
+        return TRUE;   // a later event finds it framed and placed
 
     // From the X server: the event may be older than what the window manager has done since.
     GdkRectangle outer;
@@ -176,4 +194,30 @@ void KeepWindowsOnScreen()
         return true;
     }();
     (void)hooked;
+}
+
+void OpenAsGivenOnceFramed(wxWindow* window)
+{
+    GtkWidget* widget = window->GetHandle();
+    GdkWindow* hidden = gtk_widget_get_window(widget);
+    if (!hidden || gtk_widget_get_mapped(widget))
+        return;   // shown at once: nothing frames it, or it was shown before
+    GtkAllocation recorded;
+    gtk_widget_get_allocation(widget, &recorded);
+    recorded.width = gdk_window_get_width(hidden);
+    recorded.height = gdk_window_get_height(hidden);
+    gtk_widget_set_allocation(widget, &recorded);
+}
+
+void cScrolledPanel::FocusOnOpening(wxWindow* control)
+{
+    m_focused = control;
+    control->SetFocus();
+}
+
+bool cScrolledPanel::ShouldScrollToChildOnFocus(wxWindow* child)
+{
+    const bool moved = child != m_focused.get();
+    m_focused = child;
+    return moved && wxScrolledWindow::ShouldScrollToChildOnFocus(child);
 }

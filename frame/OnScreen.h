@@ -5,6 +5,9 @@
 #pragma once
 
 #include <wx/gdicmn.h>
+#include <wx/window.h>
+#include <wx/scrolwin.h>
+#include <wx/weakref.h>
 
 // `wanted` as it lies in `area`: where `area` holds it, unchanged; else moved in
 // only as far as it must, and shrunk to `area`'s size where it is larger.
@@ -36,3 +39,36 @@ bool PlaceFramedWindow(const FramedWindow* last, FramedWindow& now, bool inside)
 // changes later, not where only its place does. Calling it again changes
 // nothing.
 void KeepWindowsOnScreen();
+
+// Call right after asking the toolkit to show `window`. A frame shown for the
+// first time is held back by the toolkit until the window manager has told
+// the size of the frame it will draw around it: the window is made, hidden, at
+// 2 x 1 pixels, while GTK's own record of its size stays at none, and the
+// window manager is asked. Openbox answers with a notice of the window's size
+// as well, which GTK takes for a size the window manager gave it: GTK lays the
+// window out at 2 x 1 (and warns that its content does not fit) and then shows
+// it at that size, without the place it was given, which the window manager
+// then chooses itself. With GTK's record made to agree with the hidden window,
+// the notice changes nothing, and the window opens at its place and size.
+void OpenAsGivenOnceFramed(wxWindow* window);
+
+// The main window's panel. On a screen smaller than its layout it scrolls, and
+// it scrolls a control into view as the focus moves to it (Tab, a click), so
+// the control being worked on shows. It does not scroll as the focus comes back
+// to the control that had it, which happens each time the window is activated,
+// the first time included: the window opens at the top left of its panel
+// whatever its first control's size, and a view the technician has scrolled
+// to stays when they come back from another window.
+class cScrolledPanel : public wxScrolledWindow {
+public:
+    using wxScrolledWindow::wxScrolledWindow;
+
+    // Gives `control` the focus as the one the window opens with.
+    void FocusOnOpening(wxWindow* control);
+
+protected:
+    bool ShouldScrollToChildOnFocus(wxWindow* child) override;
+
+private:
+    wxWeakRef<wxWindow> m_focused;
+};

@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 
 #include "frame/MainFrame.h"
+#include "frame/OnScreen.h"
 
 wxBEGIN_EVENT_TABLE(cPlotFrame, wxFrame)
     EVT_CLOSE(cPlotFrame::OnClose)
@@ -13,6 +14,14 @@ cPlotFrame::cPlotFrame(wxWindow* owner, int showBoxId, const wxString& title,
     : wxFrame(owner, wxID_ANY, title, pos, size, style, "frame"),
       m_showBoxId(showBoxId)
 {
+}
+
+bool cPlotFrame::Show(bool show)
+{
+    const bool changed = wxFrame::Show(show);
+    if (show)
+        OpenAsGivenOnceFramed(this);
+    return changed;
 }
 
 wxVisualAttributes cPlotFrame::GetDefaultAttributes() const

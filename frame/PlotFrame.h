@@ -11,6 +11,9 @@ public:
     cPlotFrame(wxWindow* owner, int showBoxId, const wxString& title, const wxPoint& pos,
                const wxSize& size, long style);
 
+    // Opens at the place and size it was given under every window manager.
+    bool Show(bool show = true) override;
+
     // Every repaint of the plot asks the frame for its font and colours, which
     // GTK looks up through its style system; the first answer is kept.
     wxVisualAttributes GetDefaultAttributes() const override;

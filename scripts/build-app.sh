@@ -2,10 +2,12 @@
 # Builds the program (not the tests) and prints its path. The build goes to
 # build/ in the checkout when this user may write everything there; otherwise
 # (a checkout that root set up, or a build/ root left behind) to a folder of
-# the user's own, so one checkout serves every user of the machine.
+# the user's own, so one checkout serves every user of the machine. It needs
+# only what building and running KORVA needs: a tool that only the tests use
+# may be missing.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
-bash "$repo/scripts/setup.sh" >&2
+bash "$repo/scripts/setup.sh" app >&2
 
 may_build_in() {
   if [ -e "$1" ]; then

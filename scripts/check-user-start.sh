@@ -6,15 +6,26 @@
 # keeps running for 15 seconds without printing anything at all: not a line
 # of its own, nor of GTK, GLib or anything they load. Then checks that
 # run-app.sh starts that build on the simulated board. Run as root: it
-# creates the user if absent. Takes one build of the program.
+# creates the user if absent, and removes it again, home folder and all, when
+# it made it. Takes one build of the program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 user=korvatech
-id -u "$user" >/dev/null 2>&1 || useradd --create-home "$user"
+created=
+if ! id -u "$user" >/dev/null 2>&1; then
+  useradd --create-home "$user"
+  created=yes
+fi
 home=$(getent passwd "$user" | cut -d: -f6)
+checkout=
+finish() {
+  [ -z "$checkout" ] || rm -rf "$checkout" "$home/.cache/korva/build$checkout"
+  # useradd makes no mail spool here, which userdel would say it could not find.
+  [ -z "$created" ] || userdel --remove "$user" 2> >(grep -v "mail spool" >&2)
+}
+trap finish EXIT
 
 checkout=$(mktemp -d /tmp/korva-checkout-XXXXXX)
-trap 'rm -rf "$checkout" "$home/.cache/korva/build$checkout"' EXIT
 chmod 755 "$checkout"
 tar --exclude='./build*' --exclude=./.git -cf - . | tar -xf - -C "$checkout"
 cmake -S "$checkout" -B "$checkout/build" -G Ninja -DKORVA_BENCHMARKS=OFF >/dev/null

@@ -16,6 +16,7 @@
 #include <wx/print.h>
 #include <wx/scrolwin.h>
 
+#include "frame/OnScreen.h"
 #include "platform/d2xx/SimBoard.h"
 
 namespace {
@@ -82,13 +83,20 @@ wxPreviewFrame* OpenPreview()
 
 // Building the notebook leaves the focus on a control of its first page, and
 // the panel scrolls to what has the focus: on a small screen the window opened
-// with the header scrolled away.
+// with the header scrolled away. START READING, which the window opens with,
+// takes the header's spare width: on a screen about 1150 to 1330 pixels wide it
+// fits the view but reaches past its right edge, and the window opened scrolled
+// sideways to show it whole.
 TEST_P(WindowsOnScreenTest, MainWindowOpensAtTheTopOfItsPanelWithTheFirstControlFocused)
 {
     auto* panel = dynamic_cast<wxScrolledWindow*>(frame->GetChildren().GetFirst()->GetData());
     ASSERT_NE(panel, nullptr);
-    ExpectOnScreen("the main window", screen::ScreenRect(frame), wxRect());
-    EXPECT_EQ(frame->GetScreenRect().GetTopLeft(), wxPoint(5, 5));
+    // Once it holds still: a window manager activates it, and the focus comes with that.
+    const wxRect at = screen::ScreenRect(frame);
+    ExpectOnScreen("the main window", at, wxRect());
+    // At (5, 5) where the screen holds it there; on a small screen the window,
+    // with the frame a window manager draws, is as wide or high as the screen.
+    EXPECT_EQ(at.GetTopLeft(), PlaceInside(wxRect(wxPoint(5, 5), at.GetSize()), wxGetClientDisplayRect()).GetTopLeft());
     EXPECT_EQ(panel->GetViewStart(), wxPoint(0, 0));
 
     wxWindow* start = frame->FindWindow(ID_START_READING);
@@ -101,6 +109,15 @@ TEST_P(WindowsOnScreenTest, MainWindowOpensAtTheTopOfItsPanelWithTheFirstControl
     const wxRect button = start->GetScreenRect();
     EXPECT_TRUE(view.Contains(button.GetTopLeft()) && view.Contains(button.GetBottomLeft()))
         << "START READING at " << screen::Show(start->GetScreenRect()) << ", the panel shows " << screen::Show(view);
+
+    // A control the focus moves to later is scrolled into view, as ever; on a
+    // small screen "Reconnect", at the header's right end, is out of it.
+    wxWindow* reconnect = frame->FindWindow(ID_RECONNECT);
+    ASSERT_NE(reconnect, nullptr);
+    reconnect->SetFocus();
+    screen::Settle();
+    EXPECT_TRUE(view.Contains(reconnect->GetScreenRect()))
+        << "Reconnect at " << screen::Show(reconnect->GetScreenRect()) << ", the panel shows " << screen::Show(view);
 }
 
 TEST_P(WindowsOnScreenTest, PlotWindowsPreviewAndFileDialogsOpenOnTheScreen)
