@@ -58,3 +58,20 @@ std::string g_snProposalBytes;
 bool g_snProposalSpent[kSensorCount] = {false, false};
 std::string g_snRecordUnconfirmed[kSensorCount];
 std::string g_snRecordConfirmed[kSensorCount];
+
+void ForgetZapRecords()
+{
+    for (int s = 0; s < kSensorCount; ++s) {
+        g_snRecordUnconfirmed[s].clear();
+        g_snRecordConfirmed[s].clear();
+    }
+}
+
+void WithdrawProposal()
+{
+    g_snProposalPath.clear();
+    g_snProposalBytes.clear();
+    for (bool& spent : g_snProposalSpent)
+        spent = false;
+    ForgetZapRecords();
+}

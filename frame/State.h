@@ -63,6 +63,11 @@ extern bool        g_snProposalSpent[kSensorCount];
 // outcome rather than adding lines.
 extern std::string g_snRecordUnconfirmed[kSensorCount];
 extern std::string g_snRecordConfirmed[kSensorCount];
+// Clears the records of the proposal's zapping: a retry has none to take up.
+void ForgetZapRecords();
+// Clears the proposal and its records: no numbers of it are burned any more,
+// nor its records given an outcome.
+void WithdrawProposal();
 
 // Plot history: an x (cycle number) and a y vector per series layer.
 extern std::vector<double> g_plotSensor1X,    g_plotSensor1Y;

@@ -173,18 +173,6 @@ wxString NothingProgrammedMessage(const std::string& problem)
     return "Can't program ZAP!! " + FromFileText(problem) + "\nNothing was programmed.";
 }
 
-// No numbers of an earlier proposal are burned any more, nor its records given an outcome.
-void WithdrawProposal()
-{
-    g_snProposalPath.clear();
-    g_snProposalBytes.clear();
-    for (int s = 0; s < kSensorCount; ++s) {
-        g_snProposalSpent[s] = false;
-        g_snRecordUnconfirmed[s].clear();
-        g_snRecordConfirmed[s].clear();
-    }
-}
-
 // Why a file that could be read gave no proposal.
 wxString NoProposalText(const sSnProposal& proposal)
 {
@@ -242,14 +230,6 @@ std::vector<std::string> ZapRecords(const bool (&confirmed)[kSensorCount])
         if (!g_snRecordUnconfirmed[s].empty())
             records.push_back(confirmed[s] ? g_snRecordConfirmed[s] : g_snRecordUnconfirmed[s]);
     return records;
-}
-
-void ForgetZapRecords()
-{
-    for (int s = 0; s < kSensorCount; ++s) {
-        g_snRecordUnconfirmed[s].clear();
-        g_snRecordConfirmed[s].clear();
-    }
 }
 
 // "1201", or "1201 and 1202": the numbers of the records.

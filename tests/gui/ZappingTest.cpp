@@ -204,6 +204,17 @@ protected:
         Click(ProposeButton());
     }
 
+    // A fresh KRV-21A frame on blank chips, with numbers proposed from a new
+    // serial-number file holding `bytes`, whatever an earlier case left there.
+    void StartAndProposeFrom(const std::string& bytes)
+    {
+        Rebuild();
+        fs::remove_all(snFile);
+        Start(sim::ChipKind::KRV21A);
+        WriteAll(snFile, bytes);
+        Propose(snFile);
+    }
+
     void ProgramZap()
     {
         dialogs.texts.clear();
@@ -533,11 +544,7 @@ TEST_F(ZappingTest, AnOutcomeThatCannotBeWrittenIsNoCompletedZappingAndTheMessag
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rebuild();
-        fs::remove_all(snFile);
-        Start(sim::ChipKind::KRV21A);
-        WriteAll(snFile, before);
-        Propose(snFile);
+        StartAndProposeFrom(before);
         // Its low serial byte reads all ones, as a blank chip's: the read before
         // the burn lets it through, the read-back finds the number wrong.
         for (int s = 0; s < 2; ++s)
@@ -705,10 +712,7 @@ TEST_F(ZappingTest, ACancelledProposalDialogLeavesTheProposalAndItsRetryStanding
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
     for (bool retry : {false, true}) {
         SCOPED_TRACE(retry ? "a retry pending" : "a proposal");
-        Rebuild();
-        Start(sim::ChipKind::KRV21A);
-        WriteAll(snFile, before);
-        Propose(snFile);
+        StartAndProposeFrom(before);
         if (retry) {
             // Sensor 2's low serial byte reads all ones: its read-back fails.
             sim::PinRegister(1, 0x10, 0xFF);
@@ -759,10 +763,7 @@ TEST_F(ZappingTest, ManualSelectionRetriesAFailedZapButNeverBurnsNumbersTwice)
     const Case cases[] = {{"sensor 2 fails", 1}, {"sensor 1 fails", 0}, {"both read back", -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Rebuild();
-        Start(sim::ChipKind::KRV21A);
-        WriteAll(snFile, before);
-        Propose(snFile);
+        StartAndProposeFrom(before);
         // Its low serial byte reads all ones, as a blank chip's: the read before the
         // burn lets it through, the read-back finds the number wrong.
         if (c.failing >= 0)
@@ -1172,10 +1173,7 @@ TEST_F(ZappingTest, TheWaitForAnotherStationRepaintsAndCanBeCancelled)
     const std::string before = std::string("KRV21A_SN_FILE\r\n") + kRecord1200 + "\r\n";
     for (bool cancel : {true, false}) {
         SCOPED_TRACE(cancel ? "cancelled" : "the other station finishes");
-        Rebuild();
-        Start(sim::ChipKind::KRV21A);
-        WriteAll(snFile, before);
-        Propose(snFile);
+        StartAndProposeFrom(before);
 
         wxFrame probeFrame(nullptr, wxID_ANY, "probe", wxPoint(700, 100), wxSize(200, 200));
         auto* probe = new PaintCounter(&probeFrame);

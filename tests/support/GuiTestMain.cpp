@@ -103,13 +103,7 @@ void ResetMeasurementState()
     g_logPath.clear();
     g_compLogPath.clear();
     g_snFilePath.clear();
-    g_snProposalPath.clear();
-    g_snProposalBytes.clear();
-    for (int s = 0; s < kSensorCount; ++s) {
-        g_snProposalSpent[s] = false;
-        g_snRecordUnconfirmed[s].clear();
-        g_snRecordConfirmed[s].clear();
-    }
+    WithdrawProposal();
     for (auto* v : {&g_plotSensor1X, &g_plotSensor1Y, &g_plotReference1X, &g_plotReference1Y,
                     &g_plotDiff1X, &g_plotDiff1Y, &g_plotAverageX, &g_plotAverageY,
                     &g_plotSensor2X, &g_plotSensor2Y, &g_plotReference2X, &g_plotReference2Y,
